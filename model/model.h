@@ -1,0 +1,223 @@
+#pragma once
+// The one object that holds the whole simulation state. Numerics are free
+// functions that take it by reference.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/colour.h"
+#include "model/records.h"
+#include "model/vec.h"
+
+namespace norvanta {
+
+enum class AnalysisKind : int32_t { Fluid = 0, FiniteElement = 1 };
+
+enum class DisplayQuantity : int32_t {
+    None = 0,
+    Pressure = 1,
+    Temperature = 2,
+    HeatFlow = 3,
+    Vorticity = 4,
+    Density = 5,
+    Voltage = 6,
+    ElectricField = 7,
+    Displacement = 8,
+    VonMisesStress = 9,
+};
+
+// Index limits of one axis derived from its cell count N.
+struct AxisBounds {
+    int32_t last = 0;  // N - 1
+    int32_t nMinus2 = 0, nMinus3 = 0, nMinus4 = 0, nMinus5 = 0;
+    int32_t middle = 0;  // (N - 1) / 2
+};
+
+// State that the input panel shows but the model's resets write.
+struct PanelState {
+    int32_t currentRegion = -100;  // -100: none
+    bool regionsCreated = false;
+    bool fieldGridReady = false;
+};
+
+struct Model {
+    Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    // Run state
+    bool running{};
+    bool resultsLoaded{};
+    bool replayPaused{};
+    bool projectFileExists{};
+    bool framesFromFile{};
+    bool geometryPresent{};
+    bool freshGeometry{};
+    bool geometryReady{};
+    bool boundarySet{};
+    bool meshSet{};
+    bool newResultFile{};
+    int32_t stepCount{};
+    double time{};
+    double timeIncrement{};
+    double baseTimeIncrement{};
+    double inverseTimeIncrement{};
+    double timeSinceSave{};
+    double saveInterval{};
+    int32_t restartCount{};
+    int32_t adaptCounter{};
+    double lastPressureMax{};
+    int32_t replayFrameCount{};
+    int64_t endTagPos{};
+    AnalysisKind analysisKind{};
+
+    // Solver options
+    bool solveVelocity{};
+    bool solveTemperature{};
+    bool largeEddySimulation{};
+    bool largeDeformation{};
+    bool compressible{};
+    int32_t turbulenceModel{};  // 0 none, 1 k-epsilon
+    int32_t diffusionSolver{};  // 0 implicit, 1 explicit
+    int32_t productionTerm{};   // 0 P = mu_t S S, 1 Kato-Launder
+    int32_t iterationNumber{};
+    int32_t stepsToInput{};
+    double artificialFriction{};
+    bool autoAdjust{};
+    bool twoFluid{};
+    int32_t primaryFluid{};
+    int32_t secondFluid{};
+    int32_t surfaceTensionOn{};
+    double surfaceTension{};
+    bool cylindrical{};
+    double cylinderRadius{};
+    bool plasma{};
+    bool thermalRadiation{};
+    bool movingGeometry{};
+    bool showInterfaces{};
+    bool hasRotation{};
+    bool hasVelocity{};
+    bool hasTemperature{};
+    bool hasPressure{};
+    bool hasMhd{};
+    bool hasForce{};
+    bool hasElectronics{};
+
+    // Physical and turbulence constants
+    double gasConstant{};
+    double cv{};
+    double cp{};
+    double heatCapacityRatio{};
+    double cMu{};
+    double sqrtCMu{};
+    double c1{};
+    double c2{};
+    double sigmaK{};
+    double sigmaEpsilon{};
+    double smagorinskyConstant{};
+    double karmanConstant{};
+    double wallLawB{};
+    double yPlusMax{};
+    double yPlusMin{};
+
+    // Grid description
+    std::array<int32_t, 3> meshNumber{};
+    bool automaticMesh{};
+    int32_t automaticMeshNumber{};
+    std::array<int32_t, 3> cellCount{};  // N = mesh number + 7
+    Vec3 cellSize{};
+    Vec3 cellSize2{};
+    Vec3 cellSize4{};
+    Vec3 cellSize12{};
+    double cellVolume{};
+    Vec3 gridMin{};  // centre of cell (0, 0, 0)
+    Vec3 gridMax{};
+    Vec3 domainMin{};
+    Vec3 domainMax{};
+    Vec3 halfExtent{};
+    Vec3 geometryExtent{};
+    double kernelRadius{};
+    double smoothingRadius{};
+    std::array<int32_t, 3> sliceIndex{};
+    std::array<AxisBounds, 3> sectionBounds{};
+    double meshThickness{};
+    bool threeDimensionalMesh{};
+    bool gridAllocated{};
+    bool fieldGridAllocated{};
+    double inflowPatchArea{};
+
+    // Display settings
+    DisplayQuantity displayQuantity{};
+    int32_t resultTab{};
+    std::array<double, 5> arrowScale{};
+    std::array<double, 4> isoLevel{};  // pressure, temperature, vorticity, density
+    bool pressureContour{};
+    bool temperatureContour{};
+    bool vorticityContour{};
+    bool densityContour{};
+    bool streamlinesShown{};
+    bool streamlinesOnSection{};
+    int32_t streamlineInterval{};
+    std::array<bool, 3> sectionArrows{};
+    std::array<ColorRef, 4> colourRefs{};  // background, X, Y, Z section arrows
+    std::array<Rgb, 4> colours{};
+
+    // Display ranges
+    double pressureMin{}, pressureMax{}, pressureRange{};
+    double physicalPressureMin{}, physicalPressureMax{}, physicalPressureRange{};
+    double temperatureMin{}, temperatureMax{}, temperatureRange{};
+    double heatFluxMin{}, heatFluxMax{}, heatFluxRange{};
+    double vorticityMin{}, vorticityMax{}, vorticityRange{};
+    double densityMin{}, densityMax{}, densityRange{};
+    double voltageMin{}, voltageMax{}, voltageRange{};
+    double electricFieldMin{}, electricFieldMax{}, electricFieldRange{};
+    double displacementMin{}, displacementMax{}, displacementRange{};
+    double vonMisesMin{}, vonMisesMax{}, vonMisesRange{};
+
+    // Tables
+    std::array<MaterialRecord, kMaxMaterials> materials{};
+    int32_t fluidMaterialCount = 13;
+    int32_t solidMaterialCount = 13;
+    // Records exist from the scene tree's first use or a project read on;
+    // regionCount may name more regions than exist. Reach them via Region().
+    std::array<std::unique_ptr<RegionRecord>, kMaxRegions> regions{};
+    int32_t regionCount{};
+    BoundarySettings boundarySettings{};
+    Vec3 forcingAmplitude{};
+
+    // Two-fluid values
+    double referenceDensity{};
+    int32_t interfaceNodeCount{};
+    int32_t denserLayer{};
+    int32_t lighterLayer{};
+    int32_t denserMaterial{};
+    int32_t lighterMaterial{};
+    int32_t secondFluidCellCount{};
+    int32_t targetSecondFluidCellCount{};
+    double depositRadius{};
+    bool secondFluidSurfacesApplied{};
+    double meanFluidTemperature{};
+
+    // Export, species and paths
+    int32_t exportNodes{};  // 0 all nodes, 1 nodes on section
+    std::array<bool, 5> exportContents{};  // velocity, pressure, temperature, density, elements
+    int32_t speciesCount{};
+    int32_t reactionCount{};
+    int32_t electronSpecies{};
+    std::string importPath;
+    std::string projectPath;
+    std::string csvPath;
+
+    PanelState panel{};
+};
+
+// The region record r, or null when r is outside 0..regionCount-1 or the
+// record has not been created.
+RegionRecord* Region(Model& model, int r);
+const RegionRecord* Region(const Model& model, int r);
+
+// Writes the default rows 0..27, solids placed after fluidMaterialCount fluids.
+void FillDefaultMaterials(Model& model);
+
+}  // namespace norvanta

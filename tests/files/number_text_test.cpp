@@ -1,0 +1,85 @@
+#include "files/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace norvanta {
+namespace {
+
+TEST(NumberText, ParsesWholeTokensOnly) {
+    struct Case { const char* text; std::optional<double> value; };
+    const Case cases[] = {
+        {"1.5", 1.5}, {"-2.25e-3", -2.25e-3}, {"+7", 7.0}, {"1E+02", 100.0},
+        {"0", 0.0}, {"", std::nullopt}, {"1,5", std::nullopt}, {"1.5x", std::nullopt},
+        {"+-1", std::nullopt}, {"abc", std::nullopt}, {" 1", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseDouble(c.text), c.value) << c.text;
+    EXPECT_EQ(ParseInt("42"), 42);
+    EXPECT_EQ(ParseInt("+42"), 42);
+    EXPECT_EQ(ParseInt("4.2"), std::nullopt);
+    EXPECT_EQ(ParseInt("99999999999999999999"), std::nullopt);
+}
+
+TEST(NumberText, FormatsLikePrintfScientific) {
+    for (double v : {0.0, 1.0, -1.5e-7, 123456.789, 6.02214076e23}) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%e", v);
+        EXPECT_EQ(FormatScientific(v), expected);
+    }
+    EXPECT_EQ(FormatScientific(0.001, 3), "1.000e-03");
+}
+
+TEST(NumberText, ScannerSplitsTokensAndLines) {
+    TextScanner scan("solid a\r\n  facet normal 0 0 1\nend");
+    EXPECT_EQ(scan.NextToken(), "solid");
+    EXPECT_EQ(scan.NextLine(), " a");
+    EXPECT_EQ(scan.NextToken(), "facet");
+    EXPECT_EQ(scan.NextToken(), "normal");
+    EXPECT_EQ(scan.NextLine(), " 0 0 1");
+    EXPECT_FALSE(scan.AtEnd());
+    EXPECT_EQ(scan.NextToken(), "end");
+    EXPECT_TRUE(scan.AtEnd());
+    EXPECT_EQ(scan.NextToken(), "");
+}
+
+// A locale with a decimal comma, built for this test; restored afterwards.
+class CommaLocale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("norvanta-locale-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        std::string command = "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() +
+                              "' >/dev/null 2>&1";
+        int built = std::system(command.c_str());
+        setenv("LOCPATH", dir_.c_str(), 1);
+        if (built != 0 || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            GTEST_SKIP() << "no de_DE locale could be made with localedef here";
+    }
+    void TearDown() override {
+        std::setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(CommaLocale, CannotChangeWhatIsReadOrWritten) {
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    ASSERT_STREQ(printed, "1,5") << "the locale is not in effect";
+
+    EXPECT_EQ(ParseDouble("1.5"), 1.5);
+    EXPECT_EQ(ParseDouble("1,5"), std::nullopt);
+    EXPECT_EQ(ParseDouble("-3.25e-2"), -3.25e-2);
+    EXPECT_EQ(FormatScientific(1.5), "1.500000e+00");
+    EXPECT_EQ(FormatScientific(-2.5e-7, 3), "-2.500e-07");
+}
+
+}  // namespace
+}  // namespace norvanta
