@@ -107,6 +107,10 @@ const RegionRecord* Region(const Model& model, int r) {
     return Region(const_cast<Model&>(model), r);
 }
 
+const MaterialRecord* MaterialRow(const Model& model, int row) {
+    return row >= 0 && row < kMaxMaterials ? &model.materials[size_t(row)] : nullptr;
+}
+
 void FillDefaultMaterials(Model& model) {
     for (MaterialRecord& m : model.materials) m.used = 0;
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "model/colour.h"
+#include "model/field_grid.h"
+#include "model/flow_grid.h"
 #include "model/records.h"
 #include "model/vec.h"
 
@@ -138,7 +140,6 @@ struct Model {
     Vec3 halfExtent{};
     Vec3 geometryExtent{};
     double kernelRadius{};
-    double smoothingRadius{};
     std::array<int32_t, 3> sliceIndex{};
     std::array<AxisBounds, 3> sectionBounds{};
     double meshThickness{};
@@ -186,6 +187,11 @@ struct Model {
     BoundarySettings boundarySettings{};
     Vec3 forcingAmplitude{};
 
+    // Grids, each knowing its own counts
+    FlowGrid fluidGrid;
+    GridStorage<PressureGradient> pressureGradientGrid;
+    GridStorage<FieldCell> fieldGrid;
+
     // Two-fluid values
     double referenceDensity{};
     int32_t interfaceNodeCount{};
@@ -195,7 +201,7 @@ struct Model {
     int32_t lighterMaterial{};
     int32_t secondFluidCellCount{};
     int32_t targetSecondFluidCellCount{};
-    double depositRadius{};
+    double depositRadius{};  // the second smoothing radius
     bool secondFluidSurfacesApplied{};
     double meanFluidTemperature{};
 
@@ -216,6 +222,9 @@ struct Model {
 // record has not been created.
 RegionRecord* Region(Model& model, int r);
 const RegionRecord* Region(const Model& model, int r);
+
+// The material row, or null outside 0..99.
+const MaterialRecord* MaterialRow(const Model& model, int row);
 
 // Writes the default rows 0..27, solids placed after fluidMaterialCount fluids.
 void FillDefaultMaterials(Model& model);

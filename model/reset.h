@@ -15,4 +15,7 @@ enum ResetFlags : unsigned {
 // The one reset entry point for grids and run state.
 void ResetModel(Model& model, unsigned flags);
 
+// Prepares the model for a finite-element mesh import.
+void ResetForMeshImport(Model& model);
+
 }  // namespace norvanta

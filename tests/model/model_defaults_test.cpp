@@ -10,14 +10,17 @@
 namespace norvanta {
 namespace {
 
+// One field's value after construction, held as a double whatever its type.
+struct Case {
+    template <class A>
+    Case(const char* f, A a, double e) : field(f), actual(double(a)), expected(e) {}
+    const char* field;
+    double actual, expected;
+};
+
 TEST(ModelDefaults, FieldsAfterConstruction) {
     auto model = std::make_unique<Model>();
     const Model& m = *model;
-    struct Case {
-        Case(const char* f, double a, double e) : field(f), actual(a), expected(e) {}
-        const char* field;
-        double actual, expected;
-    };
     const Case cases[] = {
         {"running", m.running, 0}, {"resultsLoaded", m.resultsLoaded, 0},
         {"replayPaused", m.replayPaused, 1}, {"projectFileExists", m.projectFileExists, 0},

@@ -1,0 +1,61 @@
+#include "model/flow_grid.h"
+
+#include <algorithm>
+#include <new>
+
+namespace norvanta {
+
+Status FlowGrid::Allocate(const CellCounts& counts) {
+    Release();
+    if (Status s = cells_.Allocate(counts, "flow grid"); !s) return s;
+    for (GridStorage<int32_t>& slots : hitSlot_) {
+        if (Status s = slots.Allocate(counts, "surface-hit index"); !s) {
+            Release();
+            return s;
+        }
+    }
+    return Status::Ok();
+}
+
+void FlowGrid::Release() {
+    cells_.Release();
+    for (int layer = 0; layer < kLayers; ++layer) {
+        hitSlot_[size_t(layer)].Release();
+        std::deque<CellHits>().swap(hitPool_[size_t(layer)]);
+    }
+}
+
+CellHits* FlowGrid::Hits(size_t cell, int layer) {
+    int32_t slot = hitSlot_[size_t(layer)].data()[cell];
+    return slot ? &hitPool_[size_t(layer)][size_t(slot - 1)] : nullptr;
+}
+
+const CellHits* FlowGrid::Hits(size_t cell, int layer) const {
+    int32_t slot = hitSlot_[size_t(layer)].data()[cell];
+    return slot ? &hitPool_[size_t(layer)][size_t(slot - 1)] : nullptr;
+}
+
+CellHits* FlowGrid::HitsForWrite(size_t cell, int layer) {
+    int32_t& slot = hitSlot_[size_t(layer)].data()[cell];
+    std::deque<CellHits>& pool = hitPool_[size_t(layer)];
+    if (slot == 0) {
+        if (pool.size() >= size_t(INT32_MAX)) return nullptr;
+        try {
+            pool.push_back(CellHits{});
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        slot = int32_t(pool.size());
+    }
+    return &pool[size_t(slot - 1)];
+}
+
+void FlowGrid::ClearHits(int layer) {
+    std::deque<CellHits>& pool = hitPool_[size_t(layer)];
+    if (pool.empty()) return;
+    GridStorage<int32_t>& slots = hitSlot_[size_t(layer)];
+    std::fill(slots.data(), slots.data() + slots.size(), 0);
+    std::deque<CellHits>().swap(pool);
+}
+
+}  // namespace norvanta

@@ -1,0 +1,107 @@
+#include "model/lattice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/reset.h"
+
+namespace norvanta {
+namespace {
+
+double LowestCentreY(const Model& model) {
+    int ny = model.fluidGrid.allocated() ? model.fluidGrid.counts()[1] : model.cellCount[1];
+    return model.gridMin[1] + std::min(0.0, double(std::max(ny - 1, 0)) * model.cellSize[1]);
+}
+
+bool AnyRegionMoves(const Model& model) {
+    for (int r = 0; r < model.regionCount; ++r) {
+        const RegionRecord* region = Region(model, r);
+        if (region && (region->rotationControl || region->velocityControl) && region->moveGeometry)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Status AllocateCellGrid(Model& model) {
+    if (model.gridAllocated && model.fluidGrid.counts() == model.cellCount) return Status::Ok();
+    ReleaseGrids(model);
+    Status made = model.fluidGrid.Allocate(model.cellCount);
+    if (made) made = model.pressureGradientGrid.Allocate(model.cellCount, "pressure-gradient grid");
+    if (!made) {
+        ReleaseGrids(model);
+        return made;
+    }
+    model.inflowPatchArea = 0;
+    model.gridAllocated = true;
+    return Status::Ok();
+}
+
+void ReleaseGrids(Model& model) {
+    model.fluidGrid.Release();
+    model.pressureGradientGrid.Release();
+    model.gridAllocated = false;
+    FreeFieldGrid(model);
+}
+
+bool UsesCylindricalMetric(const Model& model) {
+    double radius = model.cylinderRadius;
+    return model.cylindrical && radius > 0 && radius + LowestCentreY(model) > 0;
+}
+
+Status InitializeLattice(Model& model) {
+    if (!std::isfinite(model.timeIncrement) || model.timeIncrement <= 0)
+        return Status::Fail("the time increment must be a finite positive number");
+    if (model.cylindrical && model.cylinderRadius > 0 && !UsesCylindricalMetric(model))
+        return Status::Fail("the cylinder radius must keep every cell centre off the axis");
+
+    model.isoLevel = {0.1, 330, 0.1, 1.0};
+    model.stepCount = 0;
+    model.displayQuantity = DisplayQuantity::Pressure;
+    model.streamlineInterval = 2;
+    model.time = 0;
+    model.cellVolume = model.cellSize[0] * model.cellSize[1] * model.cellSize[2];
+    model.replayFrameCount = 0;
+    model.inverseTimeIncrement = 1.0 / model.timeIncrement;
+    for (int a = 0; a < 3; ++a) {
+        AxisBounds& b = model.sectionBounds[size_t(a)];
+        b.last = model.cellCount[size_t(a)] - 1;
+        b.nMinus2 = b.last - 1;
+        b.nMinus3 = b.last - 2;
+        b.nMinus4 = b.last - 3;
+        b.nMinus5 = b.last - 4;
+        b.middle = b.last / 2;
+        model.sliceIndex[size_t(a)] = b.middle;
+    }
+    model.sectionArrows = {true, false, false};
+    const Vec3& d = model.cellSize;
+    model.kernelRadius = 1.1 * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    model.depositRadius = model.kernelRadius;
+
+    ResetModel(model, kResetGeometryFlags | kResetFlowFields | kResetThermalState |
+                          kResetNormalsAndMarkers);
+
+    GridView<FluidCell> cells = model.fluidGrid.view();
+    for (int i = 0; i < cells.nx; ++i)
+        for (int j = 0; j < cells.ny; ++j)
+            for (int k = 0; k < cells.nz; ++k) {
+                FluidCell& c = cells(i, j, k);
+                c.centre = {model.gridMin[0] + i * d[0], model.gridMin[1] + j * d[1],
+                            model.gridMin[2] + k * d[2]};
+                c.radialMetric = 1;
+                c.patchVelocity = {};
+            }
+    model.movingGeometry = AnyRegionMoves(model);
+    return Status::Ok();
+}
+
+void CenterDomainBox(Model& model) {
+    for (size_t a = 0; a < 3; ++a) {
+        model.domainMin[a] = -model.geometryExtent[a] / 2;
+        model.domainMax[a] = model.geometryExtent[a] / 2;
+    }
+    model.forcingAmplitude = model.boundarySettings.acceleration;
+}
+
+}  // namespace norvanta

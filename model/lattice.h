@@ -1,0 +1,29 @@
+#pragma once
+// Life cycle of the flow grids: allocation per mesh, lattice set-up after a
+// mesh change, and the one routine that releases every grid.
+#include "model/model.h"
+
+namespace norvanta {
+
+// Allocates the flow and pressure-gradient grids (and the display surfaces)
+// for cellCount, zero-filled. Keeps grids of the same counts; on failure
+// nothing is left allocated.
+Status AllocateCellGrid(Model& model);
+
+// Lattice defaults, index bounds and cell centres after a mesh change.
+// Refuses, changing nothing, a time increment that is not finite and
+// positive, or a cylindrical grid that reaches the axis.
+Status InitializeLattice(Model& model);
+
+// Frees every grid that exists and clears the allocation flags.
+void ReleaseGrids(Model& model);
+
+// The cylindrical metric (R + y) / R applies: the option is on, R > 0 and
+// every cell centre lies off the axis.
+bool UsesCylindricalMetric(const Model& model);
+
+// Domain box symmetric about the origin from the geometry extents; the
+// forcing amplitude takes the boundary acceleration.
+void CenterDomainBox(Model& model);
+
+}  // namespace norvanta
