@@ -19,8 +19,8 @@ def u8(img, o):
 def i32(img, o, value=None):
     struct.pack_into('<i', img, o, o * 1000 + 7 if value is None else value)
 
-def u32(img, o):
-    struct.pack_into('<I', img, o, o * 1000 + 7)
+def u32(img, o, value=None):
+    struct.pack_into('<I', img, o, o * 1000 + 7 if value is None else value)
 
 def reserved(img, o, width):
     for b in range(o, o + width):
@@ -86,8 +86,32 @@ def boundary():
     f64(img, 424, 21)
     return img
 
+def mesh_element():
+    img = bytearray(784)
+    for o in (0, 1, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24):
+        u8(img, o)
+    reserved(img, 2, 10)
+    reserved(img, 25, 7)
+    # list links as the file's writer left them: stale addresses
+    struct.pack_into('<QQ', img, 32, 0x000001D2C4A81F30, 0x000001D2C4A81C20)
+    f64(img, 48, 4 * 3 + 3)                # vertices, normal
+    reserved(img, 168, 96)
+    f64(img, 264, 3 * 3)                   # reference vertices
+    reserved(img, 336, 24)
+    f64(img, 360, 4 * 3 + 3 * 3 + 4)       # face normals, E, flux, curl, face areas
+    reserved(img, 560, 8)
+    f64(img, 568, 2 * 3 + 1 + 9 + 1)       # vertex vectors, volume, stress, von Mises
+    for o in range(704, 760, 4):           # surface type .. face types
+        i32(img, o)
+    for k, node in enumerate((3, 0, 41, 7)):  # node indices of a 42-node mesh
+        u32(img, 760 + 4 * k, node)
+    i32(img, 776)
+    reserved(img, 780, 4)
+    return img
+
 for file_name, image in (('region_record.bin', region()),
                          ('material_record.bin', material()),
-                         ('boundary_settings.bin', boundary())):
+                         ('boundary_settings.bin', boundary()),
+                         ('mesh_element.bin', mesh_element())):
     with open(file_name, 'wb') as out:
         out.write(image)

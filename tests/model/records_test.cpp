@@ -4,35 +4,16 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/model/golden_image.h"
+
 namespace norvanta {
 namespace {
 
-std::vector<uint8_t> ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(NORVANTA_TEST_DATA) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The value rule of tests/data/make_record_images.py.
-double D(size_t offset) { return double(offset) + 0.5; }
-uint8_t B(size_t offset) { return uint8_t(offset % 255 + 1); }
-int64_t I(size_t offset) { return int64_t(offset) * 1000 + 7; }
-uint8_t R(size_t offset) { return uint8_t(0xA0 + offset % 16); }
-
-template <size_t N>
-void ExpectReserved(const uint8_t (&bytes)[N], size_t offset) {
-    for (size_t b = 0; b < N; ++b) EXPECT_EQ(bytes[b], R(offset + b)) << "reserved byte " << offset + b;
-}
-
-void ExpectVec(const Vec3& v, size_t offset) {
-    for (size_t c = 0; c < 3; ++c) EXPECT_EQ(v[c], D(offset + 8 * c)) << "offset " << offset;
-}
+using namespace golden;
 
 TEST(RegionRecordImage, GoldenBytesDecodeToTheirFieldsAndEncodeBack) {
     std::vector<uint8_t> image = ReadFixture("region_record.bin");
@@ -158,13 +139,6 @@ TEST(BoundarySettingsImage, DefaultsEncodeAsTabled) {
     put(576, 0.0211);
     put(584, 6.66);
     EXPECT_EQ(encoded, expected);
-}
-
-template <size_t N>
-std::array<uint8_t, N> RandomImage(std::mt19937_64& rng) {
-    std::array<uint8_t, N> image;
-    for (uint8_t& b : image) b = uint8_t(rng());
-    return image;
 }
 
 template <class T>
