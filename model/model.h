@@ -9,6 +9,7 @@
 #include "model/colour.h"
 #include "model/field_grid.h"
 #include "model/flow_grid.h"
+#include "model/mesh.h"
 #include "model/records.h"
 #include "model/vec.h"
 
@@ -36,11 +37,19 @@ struct AxisBounds {
     int32_t middle = 0;  // (N - 1) / 2
 };
 
+// What the importers and project readers set for the 3D view to read.
+struct ViewState {
+    std::array<std::array<float, 4>, 2> lightPositions{};
+    float zoom = 0;
+    bool geometryLoaded = false;
+};
+
 // State that the input panel shows but the model's resets write.
 struct PanelState {
     int32_t currentRegion = -100;  // -100: none
     bool regionsCreated = false;
     bool fieldGridReady = false;
+    bool solidSelected = false;  // the panel's fluid/solid choice
 };
 
 struct Model {
@@ -187,6 +196,8 @@ struct Model {
     BoundarySettings boundarySettings{};
     Vec3 forcingAmplitude{};
 
+    std::unique_ptr<FemMesh> mesh;  // the imported geometry or mesh
+
     // Grids, each knowing its own counts
     FlowGrid fluidGrid;
     GridStorage<PressureGradient> pressureGradientGrid;
@@ -216,6 +227,7 @@ struct Model {
     std::string csvPath;
 
     PanelState panel{};
+    ViewState view{};
 };
 
 // The region record r, or null when r is outside 0..regionCount-1 or the

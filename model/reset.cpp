@@ -144,6 +144,7 @@ void ReleaseForFreshGeometry(Model& model) {
         return;
     }
     for (int r = 2; r < kMaxRegions; ++r) model.regions[size_t(r)].reset();
+    model.mesh.reset();
     BoundarySettings& b = model.boundarySettings;
     b.inflowRate = 0;
     b.patchVelocity = {};
@@ -253,6 +254,7 @@ void ResetForMeshImport(Model& model) {
     model.hasVelocity = false;
     model.hasTemperature = false;
     model.thermalRadiation = false;
+    model.mesh.reset();
 }
 
 }  // namespace norvanta

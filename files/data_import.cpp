@@ -1,0 +1,187 @@
+#include <algorithm>
+#include <vector>
+
+#include "files/data.h"
+#include "files/file_bytes.h"
+#include "files/mesh_reader.h"
+#include "files/shared_faces.h"
+#include "files/stl_reader.h"
+#include "model/reset.h"
+
+namespace norvanta {
+namespace {
+
+// Lights at 1.5 times the corners of the geometry box; done after every
+// import attempt, also a failed one.
+void PlaceViewOnBox(Model& model) {
+    for (size_t c = 0; c < 3; ++c) {
+        model.view.lightPositions[0][c] = float(1.5 * model.gridMin[c]);
+        model.view.lightPositions[1][c] = float(1.5 * model.gridMax[c]);
+    }
+    model.view.lightPositions[0][3] = 1.0f;
+    model.view.lightPositions[1][3] = 1.0f;
+    model.view.zoom = 10.0f;
+}
+
+void StartBox(Model& model) {
+    model.time = 0;
+    model.stepCount = 0;
+    model.boundarySet = false;
+    model.meshSet = false;
+    model.gridMin = {1000, 1000, 1000};
+    model.gridMax = {-1000, -1000, -1000};
+}
+
+void GrowBox(Model& model, const Vec3& p) {
+    for (size_t c = 0; c < 3; ++c) {
+        model.gridMin[c] = std::min(model.gridMin[c], p[c]);
+        model.gridMax[c] = std::max(model.gridMax[c], p[c]);
+    }
+}
+
+// Centres the box on the origin; returns the shift that was subtracted.
+Vec3 CentreBox(Model& model) {
+    Vec3 centre;
+    for (size_t c = 0; c < 3; ++c) {
+        model.halfExtent[c] = (model.gridMax[c] - model.gridMin[c]) / 2;
+        centre[c] = model.gridMin[c] + model.halfExtent[c];
+        model.gridMin[c] = -model.halfExtent[c];
+        model.gridMax[c] = model.halfExtent[c];
+        model.geometryExtent[c] = model.gridMax[c] - model.gridMin[c];
+    }
+    model.domainMin = model.gridMin;
+    model.domainMax = model.gridMax;
+    model.geometryPresent = true;
+    return centre;
+}
+
+Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+void CommitStl(Model& model, const std::vector<Triangle>& triangles) {
+    model.geometryReady = false;
+    model.solveVelocity = true;
+    model.analysisKind = AnalysisKind::Fluid;
+    model.framesFromFile = false;
+    model.resultsLoaded = false;
+    model.freshGeometry = true;
+    model.view.geometryLoaded = true;
+    ResetModel(model, kResetRelease);
+    model.mesh = std::make_unique<FemMesh>();
+    StartBox(model);
+
+    FemMesh& mesh = *model.mesh;
+    mesh.facets.reserve(triangles.size());
+    for (const Triangle& t : triangles) {
+        for (const Vec3& p : t) GrowBox(model, p);
+        AppendTriangle(mesh, t[0], t[1], t[2], 0);
+    }
+    model.regionCount += 1;
+    const Vec3 centre = CentreBox(model);
+    for (MeshElement& facet : mesh.facets)
+        for (size_t v = 0; v < 3; ++v) {
+            facet.vertices[v] = Minus(facet.vertices[v], centre);
+            facet.referenceVertices[v] = facet.vertices[v];
+        }
+}
+
+void CommitTetraMesh(Model& model, TetraMesh& read) {
+    model.geometryReady = false;
+    model.analysisKind = AnalysisKind::FiniteElement;
+    if (!model.freshGeometry) ResetForMeshImport(model);
+    model.freshGeometry = true;
+    model.view.geometryLoaded = true;
+    model.mesh = std::make_unique<FemMesh>();
+    if (model.regionCount > 1) {
+        if (RegionRecord* environment = Region(model, 1)) {
+            environment->temperature = 300;
+            environment->mhdControl = 0;
+            environment->voltageSet = 0;
+            environment->isSolid = 1;
+        }
+        model.panel.solidSelected = true;
+    }
+    StartBox(model);
+
+    FemMesh& mesh = *model.mesh;
+    mesh.nodeCoordinates = std::move(read.nodes);
+    for (const Vec3& p : mesh.nodeCoordinates) {
+        if (p[2] != 0) model.threeDimensionalMesh = true;
+        GrowBox(model, p);
+    }
+    mesh.nodeCount = int32_t(mesh.nodeCoordinates.size());
+    mesh.nodes.assign(mesh.nodeCoordinates.size(), FemNode{});
+    mesh.tetrahedra.reserve(read.tetrahedra.size());
+    for (const auto& n : read.tetrahedra) {
+        MeshElement& t = AppendTetrahedron(mesh, n[0], n[1], n[2], n[3]);
+        t.isTetrahedron = 1;
+        for (size_t v = 0; v < 4; ++v) t.vertices[v] = mesh.nodeCoordinates[n[v]];
+        SetTetrahedronFaces(t);
+    }
+    mesh.tetraCount = int32_t(mesh.tetrahedra.size());
+    mesh.facetCount = 0;
+    MarkSharedFaces(mesh.tetrahedra);
+
+    model.regionCount = 2;
+    const Vec3 centre = CentreBox(model);
+    for (Vec3& p : mesh.nodeCoordinates) p = Minus(p, centre);
+    for (MeshElement& t : mesh.tetrahedra)
+        for (Vec3& v : t.vertices) v = Minus(v, centre);
+}
+
+// Refuses meshes whose counts the records cannot hold.
+Status CheckMeshSize(const TetraMesh& read) {
+    if (read.nodes.size() > size_t(INT32_MAX) || read.tetrahedra.size() > size_t(INT32_MAX))
+        return Status::Fail("the mesh has more nodes or elements than the model can hold");
+    return Status::Ok();
+}
+
+enum class MeshFormat { Gmsh, Z88 };
+
+Status ImportTetraMesh(Model& model, const std::string& path, MeshFormat format) {
+    if (model.running) return Status::Fail("a calculation is running");
+    if (format == MeshFormat::Gmsh && model.gridAllocated) ResetModel(model, kResetRelease);
+    model.threeDimensionalMesh = false;
+    model.solveVelocity = false;
+    model.importPath = path;
+    std::string text;
+    TetraMesh mesh;
+    Status read = ReadFileBytes(path, text);
+    if (read) read = format == MeshFormat::Gmsh ? ParseGmsh(text, mesh) : ParseZ88(text, mesh);
+    std::string().swap(text);
+    if (read) read = CheckMeshSize(mesh);
+    if (read) {
+        model.framesFromFile = false;
+        if (format == MeshFormat::Z88) model.resultsLoaded = false;
+        CommitTetraMesh(model, mesh);
+    }
+    PlaceViewOnBox(model);
+    return read;
+}
+
+}  // namespace
+
+Status Data::ImportStl(Model& model, const std::string& path) {
+    if (model.running) return Status::Fail("a calculation is running");
+    if (model.gridAllocated) ResetModel(model, kResetRelease);
+    model.importPath = path;
+    std::string bytes;
+    std::vector<Triangle> triangles;
+    Status read = ReadFileBytes(path, bytes);
+    if (read) read = ParseStl(bytes, triangles);
+    std::string().swap(bytes);
+    if (read && triangles.size() > size_t(INT32_MAX))
+        read = Status::Fail("the STL file has more triangles than the model can hold");
+    if (read) CommitStl(model, triangles);
+    PlaceViewOnBox(model);
+    return read;
+}
+
+Status Data::ImportMsh(Model& model, const std::string& path) {
+    return ImportTetraMesh(model, path, MeshFormat::Gmsh);
+}
+
+Status Data::ImportZ88(Model& model, const std::string& path) {
+    return ImportTetraMesh(model, path, MeshFormat::Z88);
+}
+
+}  // namespace norvanta
