@@ -22,15 +22,22 @@ bool AnyRegionMoves(const Model& model) {
     return false;
 }
 
+// The grids made per mesh by AllocateCellGrid.
+void ReleaseFlowGrids(Model& model) {
+    model.fluidGrid.Release();
+    model.pressureGradientGrid.Release();
+    model.gridAllocated = false;
+}
+
 }  // namespace
 
 Status AllocateCellGrid(Model& model) {
     if (model.gridAllocated && model.fluidGrid.counts() == model.cellCount) return Status::Ok();
-    ReleaseGrids(model);
+    ReleaseFlowGrids(model);
     Status made = model.fluidGrid.Allocate(model.cellCount);
     if (made) made = model.pressureGradientGrid.Allocate(model.cellCount, "pressure-gradient grid");
     if (!made) {
-        ReleaseGrids(model);
+        ReleaseFlowGrids(model);
         return made;
     }
     model.inflowPatchArea = 0;
@@ -39,10 +46,11 @@ Status AllocateCellGrid(Model& model) {
 }
 
 void ReleaseGrids(Model& model) {
-    model.fluidGrid.Release();
-    model.pressureGradientGrid.Release();
-    model.gridAllocated = false;
+    ReleaseFlowGrids(model);
     FreeFieldGrid(model);
+    ReleaseInterfaceNodes(model);
+    model.frames.clear();
+    model.currentFrame = 0;
 }
 
 bool UsesCylindricalMetric(const Model& model) {
@@ -60,7 +68,7 @@ Status InitializeLattice(Model& model) {
     model.stepCount = 0;
     model.displayQuantity = DisplayQuantity::Pressure;
     model.streamlineInterval = 2;
-    model.time = 0;
+    model.time = model.resultsLoaded && !model.frames.empty() ? model.frames.front().time : 0;
     model.cellVolume = model.cellSize[0] * model.cellSize[1] * model.cellSize[2];
     model.replayFrameCount = 0;
     model.inverseTimeIncrement = 1.0 / model.timeIncrement;
@@ -93,6 +101,19 @@ Status InitializeLattice(Model& model) {
                 c.patchVelocity = {};
             }
     model.movingGeometry = AnyRegionMoves(model);
+    return Status::Ok();
+}
+
+Status SetUpGridsAfterMesh(Model& model) {
+    if (Status s = AllocateCellGrid(model); !s) return s;
+    if (model.plasma) {
+        if (!AllocFieldGrid(model)) return Status::Fail("the field grid does not fit in memory");
+        if (!model.panel.fieldGridReady) {
+            model.panel.fieldGridReady = true;
+            InitFieldGrid(model, kFieldReset);
+        }
+    }
+    if (model.boundarySet) return InitializeLattice(model);
     return Status::Ok();
 }
 

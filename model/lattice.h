@@ -15,12 +15,17 @@ Status AllocateCellGrid(Model& model);
 // positive, or a cylindrical grid that reaches the axis.
 Status InitializeLattice(Model& model);
 
-// Frees every grid that exists and clears the allocation flags.
+// Frees every grid that exists, the interface markers and the stored
+// frames, and clears the allocation flags.
 void ReleaseGrids(Model& model);
 
 // The cylindrical metric (R + y) / R applies: the option is on, R > 0 and
 // every cell centre lies off the axis.
 bool UsesCylindricalMetric(const Model& model);
+
+// The grids and lattice a new mesh needs: flow grids, the field grid of a
+// plasma model, and the lattice once boundary conditions are set.
+Status SetUpGridsAfterMesh(Model& model);
 
 // Domain box symmetric about the origin from the geometry extents; the
 // forcing amplitude takes the boundary acceleration.

@@ -1,6 +1,7 @@
 #include "model/model.h"
 
 #include <cmath>
+#include <string>
 
 #include "model/reset.h"
 
@@ -105,6 +106,36 @@ RegionRecord* Region(Model& model, int r) {
 
 const RegionRecord* Region(const Model& model, int r) {
     return Region(const_cast<Model&>(model), r);
+}
+
+RegionRecord DefaultRegionRecord(const Model& model, int r) {
+    RegionRecord region{};
+    region.temperature = 300;
+    if (r == 0) {
+        SetRecordName(region.name, "Enclosure");
+        region.isSolid = 1;
+        region.cp = 4.2e-6;
+        region.thermalDiffusivity = 1.4e-7;
+        return region;
+    }
+    SetRecordName(region.name, r == 1 ? std::string("Environment") : "Item" + std::to_string(r - 1));
+    const bool fem = model.analysisKind == AnalysisKind::FiniteElement;
+    region.materialRow = fem ? 15 : model.primaryFluid;
+    region.isSolid = fem;
+    if (const MaterialRecord* m = MaterialRow(model, region.materialRow)) {
+        region.cp = m->cp;
+        region.thermalDiffusivity = m->thermalDiffusivity;
+        region.density = m->density;
+        region.viscosity = m->viscosity;
+        region.conductivity = m->conductivity;
+    }
+    return region;
+}
+
+void ReleaseInterfaceNodes(Model& model) {
+    model.interfaceNodes.clear();
+    model.interfaceCursor = model.interfaceNodes.end();
+    model.interfaceNodeCount = 0;
 }
 
 const MaterialRecord* MaterialRow(const Model& model, int row) {

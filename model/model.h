@@ -9,8 +9,11 @@
 #include "model/colour.h"
 #include "model/field_grid.h"
 #include "model/flow_grid.h"
+#include "model/interface_node.h"
 #include "model/mesh.h"
 #include "model/records.h"
+#include "model/result_frame.h"
+#include "model/selection_groups.h"
 #include "model/vec.h"
 
 namespace norvanta {
@@ -203,9 +206,20 @@ struct Model {
     GridStorage<PressureGradient> pressureGradientGrid;
     GridStorage<FieldCell> fieldGrid;
 
+    // Stored frames in file order; currentFrame indexes the one replayed.
+    std::vector<ResultFrame> frames;
+    size_t currentFrame{};
+    // Layout of the frames of the project file: fixed when the file is made.
+    bool projectFieldData{};
+    int32_t projectSpeciesCount{};
+
+    SelectionGroups selectionGroups{};
+
     // Two-fluid values
+    InterfaceNodeList interfaceNodes;
+    InterfaceNodeList::iterator interfaceCursor{};  // the marker being processed
     double referenceDensity{};
-    int32_t interfaceNodeCount{};
+    int32_t interfaceNodeCount{};  // markers in the list
     int32_t denserLayer{};
     int32_t lighterLayer{};
     int32_t denserMaterial{};
@@ -234,6 +248,13 @@ struct Model {
 // record has not been created.
 RegionRecord* Region(Model& model, int r);
 const RegionRecord* Region(const Model& model, int r);
+
+// The record the scene tree's first use creates for region r: "Enclosure",
+// "Environment" or "Item" r-1.
+RegionRecord DefaultRegionRecord(const Model& model, int r);
+
+// Releases every interface marker.
+void ReleaseInterfaceNodes(Model& model);
 
 // The material row, or null outside 0..99.
 const MaterialRecord* MaterialRow(const Model& model, int row);

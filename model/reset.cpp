@@ -204,12 +204,15 @@ void RestoreRunDefaults(Model& model) {
     model.replayPaused = true;
     model.geometryPresent = false;
     model.framesFromFile = false;
+    model.frames.clear();
+    model.currentFrame = 0;
 }
 
 }  // namespace
 
 void ResetModel(Model& model, unsigned flags) {
     ResetCells(model, flags);
+    if (flags & kResetNormalsAndMarkers) ReleaseInterfaceNodes(model);
     if (flags & kResetRelease) {
         ReleaseGrids(model);
         ReleaseForFreshGeometry(model);
