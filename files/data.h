@@ -17,6 +17,20 @@ public:
     // Tetrahedral meshes of an engineering model, in millimetres.
     Status ImportMsh(Model& model, const std::string& path);
     Status ImportZ88(Model& model, const std::string& path);
+
+    // Fluid project file: settings, regions, materials, facets and the first
+    // frame. The restart form writes beside the open project under its
+    // restart name and makes that the project path.
+    Status SaveDsf(Model& model, const std::string& path);
+    Status SaveDsfRestart(Model& model);
+    // Appends the current state as one frame where the end tag stands.
+    Status AppendDsfFrame(Model& model, int64_t position);
+    // Reads a fluid project with all its frames and prepares replay.
+    Status OpenDsf(Model& model, const std::string& path);
 };
+
+// The project path with a trailing ".dsf" (any case) replaced by
+// "_restart.dsf", or with it appended.
+std::string RestartPath(const std::string& projectPath);
 
 }  // namespace norvanta

@@ -3,6 +3,7 @@
 
 #include "files/data.h"
 #include "files/file_bytes.h"
+#include "files/view_setup.h"
 #include "files/mesh_reader.h"
 #include "files/shared_faces.h"
 #include "files/stl_reader.h"
@@ -11,15 +12,9 @@
 namespace norvanta {
 namespace {
 
-// Lights at 1.5 times the corners of the geometry box; done after every
-// import attempt, also a failed one.
+// Done after every import attempt, also a failed one.
 void PlaceViewOnBox(Model& model) {
-    for (size_t c = 0; c < 3; ++c) {
-        model.view.lightPositions[0][c] = float(1.5 * model.gridMin[c]);
-        model.view.lightPositions[1][c] = float(1.5 * model.gridMax[c]);
-    }
-    model.view.lightPositions[0][3] = 1.0f;
-    model.view.lightPositions[1][3] = 1.0f;
+    PlaceLightsOnBox(model);
     model.view.zoom = 10.0f;
 }
 
