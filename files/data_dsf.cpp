@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/byte_io.h"
+#include "files/project_sections.h"
 #include "files/data.h"
 #include "files/file_bytes.h"
 #include "files/view_setup.h"
@@ -16,112 +17,21 @@
 namespace norvanta {
 namespace {
 
-enum SectionTag : int32_t {
-    kTagSettings = 0,
-    kTagRegionCount = 2,
-    kTagRegions = 3,
-    kTagFacet = 4,
-    kTagFrameHeader = 5,
-    kTagFrameCells = 8,
-    kTagEnd = 11,
-    kTagInterfaceNodes = 12,
-};
-
 constexpr size_t kMarkerBytes = 20;
 
-// Writes the stored settings of a model.
-struct SettingsOut {
-    ByteWriter& w;
-    void Byte(bool v) { w.U8(v); }
-    void ByteInt(int32_t v) { w.U8(v != 0); }
-    void Int(int32_t v) { w.Put(v); }
-    void Float(double v) { w.F32(v); }
-    void Floats(const Vec3& v) { for (double c : v) w.F32(c); }
-    void Ints(const std::array<int32_t, 3>& v) { for (int32_t c : v) w.Put(c); }
-    void Boundary(const BoundarySettings& b) {
-        EncodeBoundarySettings(b, w.Reserve(BoundarySettings::kImageSize).first<BoundarySettings::kImageSize>());
-    }
-    void Selection(const SelectionGroups& s) {
-        EncodeSelectionGroups(s, w.Reserve(SelectionGroups::kImageSize).first<SelectionGroups::kImageSize>());
-    }
-};
-
-// Reads them back; the first fault is kept.
-struct SettingsIn {
-    ByteReader& r;
-    Status status = Status::Ok();
-    void Byte(bool& v) { v = r.Get<uint8_t>() != 0; }
-    void ByteInt(int32_t& v) { v = r.Get<uint8_t>() != 0; }
-    void Int(int32_t& v) { v = r.Get<int32_t>(); }
-    void Float(double& v) { v = r.Get<float>(); }
-    void Floats(Vec3& v) { for (double& c : v) c = r.Get<float>(); }
-    void Ints(std::array<int32_t, 3>& v) { for (int32_t& c : v) c = r.Get<int32_t>(); }
-    void Boundary(BoundarySettings& b) {
-        if (const uint8_t* image = r.Take(BoundarySettings::kImageSize))
-            DecodeBoundarySettings(std::span<const uint8_t, BoundarySettings::kImageSize>(image, BoundarySettings::kImageSize), b);
-    }
-    void Selection(SelectionGroups& s) {
-        const uint8_t* image = r.Take(SelectionGroups::kImageSize);
-        if (!image || !status) return;
-        status = DecodeSelectionGroups(std::span<const uint8_t, SelectionGroups::kImageSize>(image, SelectionGroups::kImageSize), s);
-    }
-};
-
-// The settings section in its stored order, for either direction.
+// The fluid file's settings: the shared ones, then the grid.
 template <class IO, class M>
 void TransferSettings(IO& io, M& m) {
-    io.Byte(m.compressible);
-    io.Byte(m.largeEddySimulation);
-    io.Byte(m.solveVelocity);
-    io.Byte(m.solveTemperature);
-    io.Boundary(m.boundarySettings);
-    io.Byte(m.hasVelocity);
-    io.Byte(m.hasRotation);
-    io.Byte(m.movingGeometry);
-    io.Byte(m.hasTemperature);
-    io.Byte(m.hasPressure);
-    io.Byte(m.cylindrical);
-    io.Byte(m.plasma);
-    if (m.plasma) {
-        io.Int(m.speciesCount);
-        io.Int(m.reactionCount);
-    }
-    io.Byte(m.hasMhd);
-    io.Byte(m.hasForce);
-    io.Byte(m.hasElectronics);
-    io.Selection(m.selectionGroups);
-    io.Int(m.turbulenceModel);
-    io.Float(m.saveInterval);
-    io.ByteInt(m.surfaceTensionOn);
-    io.Float(m.surfaceTension);
-    io.Byte(m.twoFluid);
-    if (m.twoFluid) io.Byte(m.largeDeformation);
-    io.Int(m.secondFluid);
-    io.Int(m.stepsToInput);
-    io.Int(m.fluidMaterialCount);
-    io.Int(m.solidMaterialCount);
-    io.Float(m.cylinderRadius);
-    io.Float(m.timeIncrement);
+    TransferSharedSettings(io, m);
     io.Ints(m.meshNumber);
-    io.Floats(m.geometryExtent);
-    io.Floats(m.gridMin);
-    io.Floats(m.gridMax);
+    TransferBox(io, m);
     io.Floats(m.cellSize);
 }
 
 Status CheckSettings(const Model& m) {
     for (int32_t n : m.meshNumber)
         if (n < 0 || n > INT32_MAX - 7) return Status::Fail("a stored mesh number is negative or too large");
-    if (m.fluidMaterialCount < 0 || m.solidMaterialCount < 0 ||
-        2 + int64_t(m.fluidMaterialCount) + m.solidMaterialCount > kMaxMaterials)
-        return Status::Fail("the stored material counts exceed the 100 rows of the table");
-    if (m.secondFluid < 0 || m.secondFluid >= kMaxMaterials)
-        return Status::Fail("the second fluid names no material row");
-    if (m.plasma && (m.speciesCount < 0 || m.speciesCount > 99))
-        return Status::Fail("the stored species count " + std::to_string(m.speciesCount) + " is outside 0..99");
-    if (!std::isfinite(m.timeIncrement) || m.timeIncrement <= 0)
-        return Status::Fail("the stored time increment is not a finite positive number");
-    return Status::Ok();
+    return CheckSharedSettings(m);
 }
 
 // What the stored mesh numbers and sizes imply.
@@ -188,21 +98,6 @@ void WriteFrame(ByteWriter& w, const Model& model) {
     StoreLE(w.bytes().data() + countAt, written);
 }
 
-// Writes the bytes at the start of a fresh file, made beside the target and
-// renamed over it only when complete, so a failed save keeps the old file.
-Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".saving";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return Status::Fail("cannot create " + path);
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return Status::Fail("cannot write " + path);
-    }
-    return Status::Ok();
-}
-
 Status WriteDsf(const Data& data, Model& model) {
     model.projectFieldData = model.plasma;
     model.projectSpeciesCount = model.plasma ? std::clamp(model.speciesCount, 0, 99) : 0;
@@ -213,17 +108,9 @@ Status WriteDsf(const Data& data, Model& model) {
         SettingsOut out{w};
         const Model& stored = model;
         TransferSettings(out, stored);
-        w.Put(int32_t(kTagRegionCount));
-        w.Put(model.regionCount);
-        for (int r = 0; r < model.regionCount; ++r) w.F32(r < 5 ? model.arrowScale[size_t(r)] : 0.0);
+        WriteRegionCount(w, model);
         w.Put(int32_t(kTagRegions));
-        for (int r = 0; r < model.regionCount; ++r) {
-            const RegionRecord* region = Region(model, r);
-            const RegionRecord image = region ? *region : DefaultRegionRecord(model, r);
-            EncodeRegionRecord(image, w.Reserve(RegionRecord::kImageSize).first<RegionRecord::kImageSize>());
-        }
-        for (const MaterialRecord& m : model.materials)
-            EncodeMaterialRecord(m, w.Reserve(MaterialRecord::kImageSize).first<MaterialRecord::kImageSize>());
+        WriteRegionsAndMaterials(w, model);
         if (model.mesh)
             for (const MeshElement& facet : model.mesh->facets) {
                 w.Put(int32_t(kTagFacet));
@@ -249,33 +136,12 @@ struct DsfContents {
     std::unique_ptr<Model> settings = std::make_unique<Model>();
     size_t settingsOffset = 0;
     bool settingsSeen = false;
-    int32_t regionCount = 0;
-    std::vector<double> arrowScales;
-    std::vector<RegionRecord> regions;
-    std::array<MaterialRecord, kMaxMaterials> materials{};
+    StoredRegions stored;
     std::vector<MeshElement> facets;
     std::vector<ResultFrame> frames;
     bool lastFrameHasMarkers = true;
     int64_t endTagPos = 0;
 };
-
-Status ReadRegions(ByteReader& r, DsfContents& file) {
-    if (file.regionCount == 0) return Status::Fail("the regions come before their count");
-    file.regions.assign(size_t(file.regionCount), RegionRecord{});
-    for (RegionRecord& region : file.regions) {
-        const uint8_t* image = r.Take(RegionRecord::kImageSize);
-        if (!image) return Status::Fail("the file ends inside its regions");
-        if (Status s = DecodeRegionRecord(std::span<const uint8_t, RegionRecord::kImageSize>(image, RegionRecord::kImageSize), region); !s)
-            return s;
-    }
-    for (MaterialRecord& material : file.materials) {
-        const uint8_t* image = r.Take(MaterialRecord::kImageSize);
-        if (!image) return Status::Fail("the file ends inside its materials");
-        if (Status s = DecodeMaterialRecord(std::span<const uint8_t, MaterialRecord::kImageSize>(image, MaterialRecord::kImageSize), material); !s)
-            return s;
-    }
-    return Status::Ok();
-}
 
 Status CheckFrameTimeIncrement(double timeIncrement) {
     if (!std::isfinite(timeIncrement) || timeIncrement <= 0)
@@ -356,18 +222,9 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
             DeriveFromSettings(*file.settings);
             file.settingsSeen = true;
         } else if (tag == kTagRegionCount) {
-            const int32_t count = r.Get<int32_t>();
-            if (!r.ok() || count < 1 || count > kMaxRegions)
-                return Status::Fail("the region count " + std::to_string(count) + " is outside 1..100");
-            file.regionCount = count;
-            file.arrowScales.clear();
-            for (int32_t n = 0; n < count; ++n) {
-                const double scale = r.Get<float>();
-                if (n < 5) file.arrowScales.push_back(scale);
-            }
-            if (!r.ok()) return Status::Fail("the file ends inside its region count");
+            if (Status s = ReadRegionCount(r, file.stored); !s) return s;
         } else if (tag == kTagRegions) {
-            if (Status s = ReadRegions(r, file); !s) return s;
+            if (Status s = ReadRegionsAndMaterials(r, file.stored); !s) return s;
         } else if (tag == kTagFacet) {
             const uint8_t* image = r.Take(MeshElement::kImageSize);
             if (!image) break;
@@ -403,7 +260,7 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
             if (file.frames.empty() || file.lastFrameHasMarkers)
                 return Status::Fail("interface markers come without their frame");
             bool cut = false;
-            if (Status s = ReadMarkers(r, *file.settings, file.regionCount, file.frames.back(), cut); !s) return s;
+            if (Status s = ReadMarkers(r, *file.settings, file.stored.regionCount, file.frames.back(), cut); !s) return s;
             if (cut) break;
             file.lastFrameHasMarkers = true;
         }
@@ -439,15 +296,12 @@ void CommitDsf(Model& model, DsfContents& file, std::string_view bytes) {
     model.projectFieldData = model.plasma;
     model.projectSpeciesCount = model.plasma ? model.speciesCount : 0;
 
-    model.regionCount = file.regionCount;
-    for (size_t n = 0; n < file.arrowScales.size(); ++n) model.arrowScale[n] = file.arrowScales[n];
-    for (auto& region : model.regions) region.reset();
-    for (size_t r = 0; r < file.regions.size(); ++r) model.regions[r] = std::make_unique<RegionRecord>(file.regions[r]);
+    CommitRegions(model, file.stored);
+    const std::vector<RegionRecord>& regions = file.stored.regions;
     model.secondFluidSurfacesApplied =
-        model.twoFluid && std::any_of(file.regions.begin(), file.regions.end(), [&](const RegionRecord& r) {
+        model.twoFluid && std::any_of(regions.begin(), regions.end(), [&](const RegionRecord& r) {
             return r.geometryApplied && r.materialRow == model.secondFluid;
         });
-    model.materials = file.materials;
     model.mesh->facets = std::move(file.facets);
     model.mesh->facetCount = int32_t(model.mesh->facets.size());
     model.frames = std::move(file.frames);
@@ -462,14 +316,6 @@ void CommitDsf(Model& model, DsfContents& file, std::string_view bytes) {
     model.interfaceNodeCount = int32_t(model.interfaceNodes.size());
     model.currentFrame = 0;
     model.geometryPresent = true;
-}
-
-// Drawing colours from the stored COLORREFs: each byte / 256.
-void SetColoursFromRefs(Model& model) {
-    for (size_t c = 0; c < 4; ++c) {
-        const RgbBytes b = FromColorRef(model.colourRefs[c]);
-        model.colours[c] = {b.red / 256.0, b.green / 256.0, b.blue / 256.0};
-    }
 }
 
 }  // namespace
@@ -507,7 +353,7 @@ Status Data::OpenDsf(Model& model, const std::string& path) {
         read = Status::Fail("not enough memory to read the project");
     }
     if (read && !file.settingsSeen) read = Status::Fail("the file has no settings section");
-    if (read && file.regions.empty()) read = Status::Fail("the file has no regions section");
+    if (read && file.stored.regions.empty()) read = Status::Fail("the file has no regions section");
     if (read) {
         formatVersion = file.version;
         CommitDsf(model, file, bytes);
