@@ -209,6 +209,9 @@ void RestoreRunDefaults(Model& model) {
 
 void ResetModel(Model& model, unsigned flags) {
     ResetCells(model, flags);
+    // The markers go with or without a grid; until their list exists only
+    // the count stands for them.
+    if (flags & kResetNormalsAndMarkers) model.interfaceNodeCount = 0;
     if (flags & kResetRelease) {
         ReleaseGrids(model);
         ReleaseForFreshGeometry(model);
