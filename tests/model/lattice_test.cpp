@@ -164,7 +164,12 @@ TEST(AllocateCellGrid, ReleaseAndReallocateWithNewCounts) {
 
 TEST(InitializeLattice, SetsTheLatticeValuesAndEveryCell) {
     auto m = MakeModel();
+    // Off the axis: the lattice itself still leaves the metric at 1, also
+    // when the centres of an earlier set-up give the reset another metric.
+    m->cylindrical = true;
+    m->cylinderRadius = 0.5;
     ASSERT_TRUE(AllocateCellGrid(*m));
+    ASSERT_TRUE(InitializeLattice(*m));
     PoisonCells(*m);
     m->timeIncrement = 0.004;
     m->resultsLoaded = true;  // but no frames are stored
@@ -174,9 +179,6 @@ TEST(InitializeLattice, SetsTheLatticeValuesAndEveryCell) {
     m->streamlineInterval = 9;
     m->replayFrameCount = 4;
     m->sectionArrows = {false, true, true};
-    // Off the axis: the lattice itself still leaves the metric at 1.
-    m->cylindrical = true;
-    m->cylinderRadius = 0.5;
 
     ASSERT_TRUE(InitializeLattice(*m));
 
