@@ -8,10 +8,13 @@
 namespace norvanta {
 namespace {
 
-double LowestCentreY(const Model& model) {
+// Lowest y of the centres that the lattice lays out from the grid box.
+double LowestLatticeCentreY(const Model& model) {
     int ny = model.fluidGrid.allocated() ? model.fluidGrid.counts()[1] : model.cellCount[1];
     return model.gridMin[1] + std::min(0.0, double(std::max(ny - 1, 0)) * model.cellSize[1]);
 }
+
+bool OffAxis(double radius, double y) { return radius + y > 0; }  // false for NaN too
 
 bool AnyRegionMoves(const Model& model) {
     for (int r = 0; r < model.regionCount; ++r) {
@@ -54,14 +57,22 @@ void ReleaseGrids(Model& model) {
 }
 
 bool UsesCylindricalMetric(const Model& model) {
-    double radius = model.cylinderRadius;
-    return model.cylindrical && radius > 0 && radius + LowestCentreY(model) > 0;
+    const double radius = model.cylinderRadius;
+    if (!model.cylindrical || !(radius > 0)) return false;
+    // The metric is taken from the centres the cells hold, which lag behind
+    // a new grid box until the lattice lays them out again.
+    if (!model.fluidGrid.allocated()) return OffAxis(radius, LowestLatticeCentreY(model));
+    const GridView<FluidCell> cells = model.fluidGrid.view();
+    for (size_t n = 0; n < cells.size(); ++n)
+        if (!OffAxis(radius, cells.data[n].centre[1])) return false;
+    return true;
 }
 
 Status InitializeLattice(Model& model) {
     if (!std::isfinite(model.timeIncrement) || model.timeIncrement <= 0)
         return Status::Fail("the time increment must be a finite positive number");
-    if (model.cylindrical && model.cylinderRadius > 0 && !UsesCylindricalMetric(model))
+    if (model.cylindrical && model.cylinderRadius > 0 &&
+        !OffAxis(model.cylinderRadius, LowestLatticeCentreY(model)))
         return Status::Fail("the cylinder radius must keep every cell centre off the axis");
 
     model.isoLevel = {0.1, 330, 0.1, 1.0};

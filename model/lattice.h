@@ -20,7 +20,8 @@ Status InitializeLattice(Model& model);
 void ReleaseGrids(Model& model);
 
 // The cylindrical metric (R + y) / R applies: the option is on, R > 0 and
-// every cell centre lies off the axis.
+// every centre the cells hold (without a grid: that the lattice would lay
+// out) lies off the axis, R + y > 0.
 bool UsesCylindricalMetric(const Model& model);
 
 // The grids and lattice a new mesh needs: flow grids, the field grid of a

@@ -212,6 +212,7 @@ void RestoreRunDefaults(Model& model) {
 
 void ResetModel(Model& model, unsigned flags) {
     ResetCells(model, flags);
+    // The markers go with or without a grid.
     if (flags & kResetNormalsAndMarkers) ReleaseInterfaceNodes(model);
     if (flags & kResetRelease) {
         ReleaseGrids(model);
