@@ -27,6 +27,11 @@ public:
     Status AppendDsfFrame(Model& model, int64_t position);
     // Reads a fluid project with all its frames and prepares replay.
     Status OpenDsf(Model& model, const std::string& path);
+
+    // Engineering project file: settings, regions, materials and the whole
+    // mesh with its node results.
+    Status SaveFem(Model& model, const std::string& path);
+    Status OpenFem(Model& model, const std::string& path);
 };
 
 // The project path with a trailing ".dsf" (any case) replaced by
