@@ -20,7 +20,7 @@ ELECTRON_MASS = 5.48579909e-4  # g/mol
 ATOMIC = {"H": 1.008, "He": 4.0026, "C": 12.011, "N": 14.007, "O": 15.999, "Ar": 39.948}
 
 # ---------------------------------------------------------------- species
-# Neutral species: composition, charge, NIST-JANAF 4th ed. (Chase 1998)
+# Neutral species: name, composition, NIST-JANAF 4th ed. (Chase 1998)
 # enthalpy of formation at 298.15 K (kJ/mol), entropy at 298.15 K and 1 bar
 # (J/(mol K)), and cp (J/(mol K)) at 300, 400, ..., 1500 K. None: cp from the
 # rigid-rotor harmonic-oscillator model below instead of the tables.

@@ -92,7 +92,7 @@ using MessageSink = std::function<void(const std::string&)>;
 // there are more than kMaxSpecies species or kReactionRows reactions, or a
 // tail length is negative or exceeds kReactionTailSlots. A reaction naming a
 // species that the table lacks also shows the user "Error! Such reaction is
-// not registered." through showMessage. Names compare on their first 31
+// not registered." through showMessage, when it is set. Names compare on their first 31
 // characters, as kept; the first row of a name is the one taken.
 Status LoadSpeciesDatabase(SpeciesTables& tables, Model& model, const MessageSink& showMessage,
                            const DatabasePaths& paths = {});
