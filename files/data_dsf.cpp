@@ -269,7 +269,7 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
     return Status::Ok();
 }
 
-void CommitDsf(Model& model, DsfContents& file, std::string_view bytes) {
+void CommitDsf(const Data& data, Model& model, DsfContents& file, std::string_view bytes) {
     model.newResultFile = false;
     model.freshGeometry = true;
     if (model.boundarySet && model.meshSet)
@@ -295,6 +295,7 @@ void CommitDsf(Model& model, DsfContents& file, std::string_view bytes) {
     model.timeIncrement = file.settings->timeIncrement;
     model.projectFieldData = model.plasma;
     model.projectSpeciesCount = model.plasma ? model.speciesCount : 0;
+    LoadTablesForPlasma(data, model);
 
     CommitRegions(model, file.stored);
     const std::vector<RegionRecord>& regions = file.stored.regions;
@@ -356,7 +357,7 @@ Status Data::OpenDsf(Model& model, const std::string& path) {
     if (read && file.stored.regions.empty()) read = Status::Fail("the file has no regions section");
     if (read) {
         formatVersion = file.version;
-        CommitDsf(model, file, bytes);
+        CommitDsf(*this, model, file, bytes);
         PlaceLightsOnBox(model);
         if (Status grids = SetUpGridsAfterMesh(model); !grids) {
             model.resultsLoaded = false;

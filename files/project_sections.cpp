@@ -109,6 +109,11 @@ Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) 
     return Status::Ok();
 }
 
+void LoadTablesForPlasma(const Data& data, Model& model) {
+    if (model.plasma && data.speciesTables)
+        (void)LoadSpeciesDatabase(*data.speciesTables, model, data.showMessage);
+}
+
 void SetColoursFromRefs(Model& model) {
     for (size_t c = 0; c < 4; ++c) {
         const RgbBytes b = FromColorRef(model.colourRefs[c]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/byte_io.h"
+#include "files/data.h"
 #include "model/model.h"
 
 namespace norvanta {
@@ -116,6 +117,10 @@ void CommitRegions(Model& model, const StoredRegions& stored);
 // Writes a whole new file beside the target and renames it over the target
 // only when complete, so a failed save keeps what was there.
 Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A plasma project needs the species tables; a failed load leaves the
+// project open, as the tables can be loaded later.
+void LoadTablesForPlasma(const Data& data, Model& model);
 
 // Drawing colours from the stored COLORREFs: each byte / 256.
 void SetColoursFromRefs(Model& model);
