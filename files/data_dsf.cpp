@@ -342,17 +342,9 @@ Status Data::SaveDsfRestart(Model& model) {
 }
 
 Status Data::OpenDsf(Model& model, const std::string& path) {
-    if (model.running) return Status::Fail("a calculation is running");
-    if (model.gridAllocated) ResetModel(model, kResetRelease);
-    model.projectPath = path;
     std::string bytes;
-    Status read = ReadFileBytes(path, bytes);
     DsfContents file;
-    try {
-        if (read) read = ParseDsf(bytes, file);
-    } catch (const std::bad_alloc&) {
-        read = Status::Fail("not enough memory to read the project");
-    }
+    Status read = ReadProject(model, path, bytes, [&](std::string_view b) { return ParseDsf(b, file); });
     if (read && !file.settingsSeen) read = Status::Fail("the file has no settings section");
     if (read && file.stored.regions.empty()) read = Status::Fail("the file has no regions section");
     if (read) {

@@ -239,17 +239,9 @@ Status Data::SaveFem(Model& model, const std::string& path) {
 }
 
 Status Data::OpenFem(Model& model, const std::string& path) {
-    if (model.running) return Status::Fail("a calculation is running");
-    if (model.gridAllocated) ResetModel(model, kResetRelease);
-    model.projectPath = path;
     std::string bytes;
-    Status read = ReadFileBytes(path, bytes);
     FemContents file;
-    try {
-        if (read) read = ParseFem(bytes, file);
-    } catch (const std::bad_alloc&) {
-        read = Status::Fail("not enough memory to read the project");
-    }
+    Status read = ReadProject(model, path, bytes, [&](std::string_view b) { return ParseFem(b, file); });
     if (read) CommitFem(*this, model, file, bytes);
     SetColoursFromRefs(model);
     return read;

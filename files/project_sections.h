@@ -3,6 +3,7 @@
 // tags, the settings section in its stored order, the region and material
 // sections, and safe creation of a new file.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,12 @@ Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // A plasma project needs the species tables; a failed load leaves the
 // project open, as the tables can be loaded later.
 void LoadTablesForPlasma(const Data& data, Model& model);
+
+// The start every project open shares: refused while a calculation runs;
+// a grid is released; the path is kept; the whole file is read and parsed
+// into contents that the caller commits only when this succeeds.
+Status ReadProject(Model& model, const std::string& path, std::string& bytes,
+                   const std::function<Status(std::string_view)>& parse);
 
 // Drawing colours from the stored COLORREFs: each byte / 256.
 void SetColoursFromRefs(Model& model);
