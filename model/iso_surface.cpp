@@ -1,6 +1,7 @@
 #include "model/iso_surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -219,6 +220,24 @@ constexpr std::array<EdgeOwner, 12> MakeEdgeOwners() {
 
 constexpr std::array<EdgeOwner, 12> kEdgeOwners = MakeEdgeOwners();
 
+// Cube code from the inside bits of its two node columns along x: bit
+// dj + 2 dk of the low nibble for the nodes at x = i, of the high nibble for
+// those at x = i + 1.
+constexpr std::array<uint8_t, 256> MakeCodeOfColumns() {
+    std::array<uint8_t, 256> codes{};
+    for (unsigned columns = 0; columns < 256; ++columns)
+        for (int c = 0; c < 8; ++c) {
+            const Int3& o = kCubeCorners[c];
+            if (columns >> (4 * o[0] + o[1] + 2 * o[2]) & 1) codes[columns] |= uint8_t(1u << c);
+        }
+    return codes;
+}
+
+constexpr std::array<uint8_t, 256> kCodeOfColumns = MakeCodeOfColumns();
+
+// Words of 64 bits for a row of n nodes.
+constexpr size_t RowWords(int n) { return (size_t(n) + 63) / 64; }
+
 constexpr uint32_t kNoVertex = std::numeric_limits<uint32_t>::max();
 
 template <class T>
@@ -263,8 +282,8 @@ Status IsoSurface::Create(int32_t nx, int32_t ny, int32_t nz, int32_t vertexCapa
     Destroy();
     if (nx < 2 || ny < 2 || nz < 2)
         return Status::Fail("an iso-surface needs at least 2 nodes per axis");
-    if (vertexCapacity < 0 || indexCapacity < 0)
-        return Status::Fail("negative iso-surface capacity");
+    if (vertexCapacity < 0 || indexCapacity < 0 || uint32_t(vertexCapacity) > kSlotVertexMask)
+        return Status::Fail("iso-surface capacity out of range");
     const auto nodeCount = ArrayLength<double>({size_t(nx), size_t(ny), size_t(nz)});
     const auto slotCount = ArrayLength<EdgeSlot>({size_t(nx - 2), size_t(ny - 2), size_t(nz - 2), 3});
     if (!nodeCount || !slotCount) return Status::Fail("iso-surface lattice too large");
@@ -273,7 +292,8 @@ Status IsoSurface::Create(int32_t nx, int32_t ny, int32_t nz, int32_t vertexCapa
     auto edgeCache = AllocateZeroed<EdgeSlot>(*slotCount);
     auto vertices = AllocateZeroed<IsoVertex>(size_t(vertexCapacity));
     auto indices = AllocateZeroed<uint32_t>(size_t(indexCapacity));
-    if (!field || !edgeCache || !vertices || !indices)
+    auto planeBits = AllocateZeroed<uint64_t>(2 * size_t(ny) * RowWords(nx));
+    if (!field || !edgeCache || !vertices || !indices || !planeBits)
         return Status::Fail("out of memory for the iso-surface");
 
     nodes_ = {nx, ny, nz};
@@ -282,6 +302,7 @@ Status IsoSurface::Create(int32_t nx, int32_t ny, int32_t nz, int32_t vertexCapa
     edgeCache_ = std::move(edgeCache);
     vertices_ = std::move(vertices);
     indices_ = std::move(indices);
+    planeBits_ = std::move(planeBits);
     vertexCapacity_ = vertexCapacity;
     indexCapacity_ = indexCapacity;
     // Zeroed slots carry stamp 0, which no extraction uses.
@@ -295,16 +316,20 @@ void IsoSurface::Destroy() { *this = IsoSurface(); }
 void IsoSurface::Clear() {
     vertexCount_ = 0;
     triangleCount_ = 0;
-    if (++generation_ == 0) {
+    if (++generation_ > kLastStamp) {
         const size_t slots = 3 * size_t(cubes_[0]) * size_t(cubes_[1]) * size_t(cubes_[2]);
-        std::fill_n(edgeCache_.get(), slots, EdgeSlot{0, 0});
+        std::fill_n(edgeCache_.get(), slots, EdgeSlot{0});
         generation_ = 1;
     }
 }
 
-std::optional<uint32_t> IsoSurface::AppendVertex(const IsoVertex& vertex) {
+std::optional<uint32_t> IsoSurface::AppendVertex(const Vec3& position) {
     if (vertexCount_ >= vertexCapacity_) return std::nullopt;
-    vertices_[size_t(vertexCount_)] = vertex;
+    IsoVertex& v = vertices_[size_t(vertexCount_)];
+    for (int a = 0; a < 3; ++a) v.position[a] = position[a];
+    v.normal = {};
+    v.colour = {};
+    v.regionId = 0;
     return uint32_t(vertexCount_++);
 }
 
@@ -320,11 +345,12 @@ bool IsoSurface::AppendTriangle(uint32_t a, uint32_t b, uint32_t c) {
 
 Status IsoSurface::MakeCubeVertices(const std::array<Vec3, 8>& corners,
                                     const std::array<double, 8>& values, bool boundary,
-                                    std::array<int32_t, 3> cube, unsigned code, double level) {
+                                    const std::array<int32_t, 3>& cube, unsigned code,
+                                    double level) {
     if (!Created()) return Status::Fail("the iso-surface has no field");
     for (int a = 0; a < 3; ++a)
         if (cube[a] < 0 || cube[a] >= cubes_[a]) return Status::Fail("cube outside the lattice");
-    code &= 0xFF;
+    if (code > 255) return Status::Fail("not a cube code");
     const unsigned mask = kEdgeTable[code];
     std::array<uint32_t, 12> vertex;
     vertex.fill(kNoVertex);
@@ -336,9 +362,9 @@ Status IsoSurface::MakeCubeVertices(const std::array<Vec3, 8>& corners,
         const int a = kCubeEdges[e][0], b = kCubeEdges[e][1];
         if (!std::isfinite(values[a]) || !std::isfinite(values[b])) continue;
         const auto index =
-            AppendVertex({InterpolateEdge(corners[a], corners[b], values[a], values[b], level)});
+            AppendVertex(InterpolateEdge(corners[a], corners[b], values[a], values[b], level));
         if (!index) return Status::Fail("iso-surface vertex capacity reached");
-        own[slot] = {*index, generation_};
+        own[slot] = *index | generation_ << kStampShift;
         vertex[e] = *index;
     }
     if (boundary) return Status::Ok();
@@ -349,8 +375,8 @@ Status IsoSurface::MakeCubeVertices(const std::array<Vec3, 8>& corners,
         const int i = cube[0] + owner.delta[0], j = cube[1] + owner.delta[1],
                   k = cube[2] + owner.delta[2];
         if (i < 0 || j < 0 || k < 0) continue;
-        const EdgeSlot& slot = edgeCache_[3 * CubeIndex(i, j, k) + size_t(owner.slot)];
-        if (slot.stamp == generation_) vertex[e] = slot.vertex;
+        const EdgeSlot slot = edgeCache_[3 * CubeIndex(i, j, k) + size_t(owner.slot)];
+        if (slot >> kStampShift == generation_) vertex[e] = slot & kSlotVertexMask;
     }
 
     const std::array<uint8_t, 16>& row = kTriangleTable[code];
@@ -375,26 +401,67 @@ Status IsoSurface::Polygonise(const Vec3& spacing, double level) {
         offset[c] = size_t(kCubeCorners[c][0]) + sx * size_t(kCubeCorners[c][1]) +
                     sxy * size_t(kCubeCorners[c][2]);
 
+    // Inside bits of the node rows of planes k and k + 1, 64 nodes a word, so
+    // that whole runs of cubes away from the surface are passed over at once.
+    const int cubesX = cubes_[0], cubesY = cubes_[1], cubesZ = cubes_[2];
+    const size_t words = RowWords(nodes_[0]);
+    auto fillPlane = [&](int k, uint64_t* bits) {
+        for (int j = 0; j <= cubesY; ++j) {
+            const double* row = &field_[FieldIndex(0, j, k)];
+            for (size_t w = 0; w < words; ++w) {
+                uint64_t word = 0;
+                const size_t end = std::min(sx, 64 * (w + 1));
+                for (size_t i = 64 * w; i < end; ++i) word |= uint64_t(level > row[i]) << (i - 64 * w);
+                bits[size_t(j) * words + w] = word;
+            }
+        }
+    };
+    uint64_t* planes[2] = {planeBits_.get(), planeBits_.get() + size_t(nodes_[1]) * words};
+    fillPlane(0, planes[0]);
+
     std::array<double, 8> values{};
     std::array<Vec3, 8> corners{};
-    for (int k = 0; k < cubes_[2]; ++k) {
-        for (int j = 0; j < cubes_[1]; ++j) {
+    for (int k = 0; k < cubesZ; ++k) {
+        fillPlane(k + 1, planes[(k + 1) & 1]);
+        for (int j = 0; j < cubesY; ++j) {
+            // Node rows (j, k), (j + 1, k), (j, k + 1), (j + 1, k + 1): bits 0..3
+            // of a column's nibble, the low nibble of a cube's code index.
+            const uint64_t* rows[4] = {
+                planes[k & 1] + size_t(j) * words, planes[k & 1] + size_t(j + 1) * words,
+                planes[(k + 1) & 1] + size_t(j) * words, planes[(k + 1) & 1] + size_t(j + 1) * words};
             const double* row = &field_[FieldIndex(0, j, k)];
-            for (int i = 0; i < cubes_[0]; ++i) {
-                unsigned code = 0;
-                for (int c = 0; c < 8; ++c) {
-                    values[c] = row[size_t(i) + offset[c]];
-                    code |= unsigned(level > values[c]) << c;
+            for (size_t w = 0; w < words; ++w) {
+                std::array<uint64_t, 4> here{}, next{};  // columns i and i + 1 at bit i - 64 w
+                for (int r = 0; r < 4; ++r) {
+                    here[r] = rows[r][w];
+                    next[r] = here[r] >> 1 | (w + 1 < words ? rows[r][w + 1] << 63 : 0);
                 }
-                if (code == 0 || code == 255) continue;
-                for (int c = 0; c < 8; ++c) {
-                    const Int3& o = kCubeCorners[c];
-                    corners[c] = {(i + o[0]) * spacing[0], (j + o[1]) * spacing[1],
-                                  (k + o[2]) * spacing[2]};
+                const uint64_t any = here[0] | here[1] | here[2] | here[3] | next[0] | next[1] | next[2] | next[3];
+                const uint64_t all = here[0] & here[1] & here[2] & here[3] & next[0] & next[1] & next[2] & next[3];
+                uint64_t mixed = any & ~all;
+                const size_t first = 64 * w;
+                const size_t cubesHere = std::min<size_t>(64, size_t(cubesX) - std::min(first, size_t(cubesX)));
+                if (cubesHere < 64) mixed &= (uint64_t(1) << cubesHere) - 1;
+                // The slots of these cubes were last touched an extraction ago.
+                for (uint64_t m = mixed; m != 0; m &= m - 1)
+                    __builtin_prefetch(&edgeCache_[3 * CubeIndex(int(first) + std::countr_zero(m), j, k)], 1);
+                for (; mixed != 0; mixed &= mixed - 1) {
+                    const int b = std::countr_zero(mixed);
+                    const int i = int(first) + b;
+                    unsigned columns = 0;
+                    for (int r = 0; r < 4; ++r)
+                        columns |= unsigned(here[r] >> b & 1) << r | unsigned(next[r] >> b & 1) << (r + 4);
+                    const unsigned code = kCodeOfColumns[columns];
+                    for (int c = 0; c < 8; ++c) {
+                        const Int3& o = kCubeCorners[c];
+                        values[c] = row[size_t(i) + offset[c]];
+                        corners[c] = {(i + o[0]) * spacing[0], (j + o[1]) * spacing[1],
+                                      (k + o[2]) * spacing[2]};
+                    }
+                    const bool boundary = i == 0 || j == 0 || k == 0;
+                    Status made = MakeCubeVertices(corners, values, boundary, {i, j, k}, code, level);
+                    if (!made) return made;
                 }
-                const bool boundary = i == 0 || j == 0 || k == 0;
-                Status made = MakeCubeVertices(corners, values, boundary, {i, j, k}, code, level);
-                if (!made) return made;
             }
         }
     }
@@ -404,25 +471,32 @@ Status IsoSurface::Polygonise(const Vec3& spacing, double level) {
 Vec3 IsoSurface::GradientNormal(const Vec3& p, const Vec3& spacing) const {
     std::array<int, 3> node{};
     for (int a = 0; a < 3; ++a) {
-        double t = std::trunc(p[a] / spacing[a]);
-        if (p[a] - t * spacing[a] > spacing[a] / 2) t += 1;
-        // Positions off the lattice take its nearest border node.
-        if (!(t >= 0)) t = 0;
-        if (t > nodes_[a] - 1) t = nodes_[a] - 1;
-        node[a] = int(t);
+        // Nearest node by the truncated quotient and the remainder; positions
+        // off the lattice take its nearest border node.
+        const double q = p[a] / spacing[a];
+        if (!(q >= 0)) {
+            node[a] = 0;
+        } else if (q >= nodes_[a] - 1) {
+            node[a] = nodes_[a] - 1;
+        } else {
+            node[a] = int(q);
+            node[a] += int(p[a] - node[a] * spacing[a] > spacing[a] / 2);
+        }
     }
+    const size_t at = FieldIndex(node[0], node[1], node[2]);
+    const std::array<size_t, 3> stride = {1, size_t(nodes_[0]), size_t(nodes_[0]) * size_t(nodes_[1])};
     Vec3 g{};
     for (int a = 0; a < 3; ++a) {
-        std::array<int, 3> lo = node, hi = node;
         // One-sided differences on the outer layer keep the stencil inside.
-        if (node[a] > 0) --lo[a];
-        if (node[a] < nodes_[a] - 1) ++hi[a];
-        g[a] = (FieldAt(hi[0], hi[1], hi[2]) - FieldAt(lo[0], lo[1], lo[2])) /
-               ((hi[a] - lo[a]) * spacing[a]);
+        const size_t lo = node[a] > 0 ? at - stride[a] : at;
+        const size_t hi = node[a] < nodes_[a] - 1 ? at + stride[a] : at;
+        const double width = (lo == at || hi == at) ? spacing[a] : 2 * spacing[a];
+        g[a] = (field_[hi] - field_[lo]) / width;
     }
     const double length = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
     if (!(length > 0) || !std::isfinite(length)) return {};
-    return {-g[0] / length, -g[1] / length, -g[2] / length};
+    const double scale = -1 / length;
+    return {g[0] * scale, g[1] * scale, g[2] * scale};
 }
 
 void IsoSurface::FinishVertices(const Vec3& offset, const Vec3& spacing) {

@@ -84,8 +84,9 @@ public:
     static constexpr int32_t kIndexCapacity = 1'500'000;
     static constexpr double kInitialLevel = 0.02;
 
-    // Allocates every array zeroed for nx x ny x nz nodes (each at least 2),
-    // replacing what the record held. On failure the record holds nothing.
+    // Allocates every array zeroed for nx x ny x nz nodes (each at least 2)
+    // and at most 2^24 - 1 vertices, replacing what the record held. On
+    // failure the record holds nothing.
     Status Create(int32_t nx, int32_t ny, int32_t nz, int32_t vertexCapacity = kVertexCapacity,
                   int32_t indexCapacity = kIndexCapacity);
     void Destroy();
@@ -116,7 +117,7 @@ public:
     // the cubes below it made. Edges with a non-finite end get no vertex and
     // triangles that need one are left out.
     Status MakeCubeVertices(const std::array<Vec3, 8>& corners, const std::array<double, 8>& values,
-                            bool boundary, std::array<int32_t, 3> cube, unsigned code,
+                            bool boundary, const std::array<int32_t, 3>& cube, unsigned code,
                             double level);
 
     // Unit normal at the lattice node nearest to p, against the field's
@@ -128,8 +129,9 @@ public:
 
     // Empties the surface; edge-cache entries made before are not used again.
     void Clear();
-    // The new vertex's index, or none when the vertex array is full.
-    std::optional<uint32_t> AppendVertex(const IsoVertex& vertex);
+    // The index of a new vertex at the position, its other data zero; none
+    // when the vertex array is full.
+    std::optional<uint32_t> AppendVertex(const Vec3& position);
     // False when the index array is full.
     bool AppendTriangle(uint32_t a, uint32_t b, uint32_t c);
 
@@ -139,10 +141,12 @@ public:
     std::span<const uint32_t> Indices() const { return {indices_.get(), 3 * size_t(triangleCount_)}; }
 
 private:
-    struct EdgeSlot {
-        uint32_t vertex;
-        uint32_t stamp;  // the extraction that wrote the slot
-    };
+    // An edge-cache slot packs the vertex index with the extraction that
+    // wrote it, which halves the cache's memory traffic.
+    using EdgeSlot = uint32_t;
+    static constexpr int kStampShift = 24;
+    static constexpr uint32_t kSlotVertexMask = (1u << kStampShift) - 1;
+    static constexpr uint32_t kLastStamp = 255;
 
     size_t FieldIndex(int i, int j, int k) const {
         return size_t(i) + size_t(nodes_[0]) * (size_t(j) + size_t(nodes_[1]) * size_t(k));
@@ -157,11 +161,12 @@ private:
     std::unique_ptr<EdgeSlot[]> edgeCache_;  // three slots per cube: edges 5, 4, 9
     std::unique_ptr<IsoVertex[]> vertices_;
     std::unique_ptr<uint32_t[]> indices_;
+    std::unique_ptr<uint64_t[]> planeBits_;  // Polygonise's inside bits of two node planes
     int32_t vertexCapacity_ = 0;
     int32_t indexCapacity_ = 0;
     int32_t vertexCount_ = 0;
     int32_t triangleCount_ = 0;
-    uint32_t generation_ = 0;
+    uint32_t generation_ = 0;  // stamp of the current extraction, 1..kLastStamp
     double level_ = 0;
 };
 

@@ -229,7 +229,7 @@ TEST(IsoSurfaceCreate, RefusesUnusableSizesAndHoldsNothingAfterwards) {
         int32_t nx, ny, nz, vertices, indices;
     } cases[] = {
         {1, 8, 8, 10, 30}, {8, 0, 8, 10, 30}, {8, 8, -3, 10, 30},
-        {8, 8, 8, -1, 30}, {8, 8, 8, 10, -1}, {big, big, big, 10, 30},
+        {8, 8, 8, -1, 30}, {8, 8, 8, 10, -1}, {8, 8, 8, 1 << 24, 30}, {big, big, big, 10, 30},
     };
     for (const auto& c : cases) {
         IsoSurface s;
@@ -374,6 +374,38 @@ TEST(IsoSurfacePolygonise, APlaneFieldGivesOneFlatSheetFacingDownTheGradient) {
             EXPECT_NEAR(v.normal[1], 0, 1e-12);
             EXPECT_NEAR(v.normal[2], 0, 1e-12);
         }
+    }
+}
+
+// Lattices whose rows end on either side of a multiple of 64 nodes, with
+// the plane through every cube column that touches a row end.
+TEST(IsoSurfacePolygonise, APlaneIsFoundInEveryColumnOfLongRows) {
+    for (int nx : {63, 64, 65, 66, 67, 129, 130}) {
+        for (int i = 1; i < nx - 2; ++i) {
+            if (i % 64 > 2 && i % 64 < 61 && i < nx - 5) continue;
+            IsoSurface s = Created(nx, 4, 5, 100, 300);
+            SetField(s, {1, 1, 1}, [i](const Vec3& p) { return p[0] - i - 0.5; });
+            ASSERT_TRUE(s.Polygonise({1, 1, 1}, 0));
+            EXPECT_EQ(s.VertexCount(), 2 * 3) << nx << " " << i;
+            EXPECT_EQ(s.TriangleCount(), 2 * 1 * 2) << nx << " " << i;
+            for (const IsoVertex& v : s.Vertices()) EXPECT_EQ(v.position[0], i + 0.5);
+        }
+    }
+}
+
+// One node below the level: its six edges get a vertex each, and each of the
+// eight cubes around it a triangle, except the cubes on the first layer.
+TEST(IsoSurfacePolygonise, CubesOnTheFirstLayerMakeVerticesButNoTriangles) {
+    const struct {
+        int i, j, k, triangles;
+    } cases[] = {{2, 2, 2, 8}, {1, 2, 2, 4}, {2, 1, 1, 2}, {1, 1, 1, 1}};
+    for (const auto& c : cases) {
+        IsoSurface s = Created(6, 6, 6, 100, 300);
+        SetField(s, {1, 1, 1}, [](const Vec3&) { return 1.0; });
+        s.FieldAt(c.i, c.j, c.k) = -1;
+        ASSERT_TRUE(s.Polygonise({1, 1, 1}, 0));
+        EXPECT_EQ(s.VertexCount(), 6) << c.i << c.j << c.k;
+        EXPECT_EQ(s.TriangleCount(), c.triangles) << c.i << c.j << c.k;
     }
 }
 
@@ -591,12 +623,43 @@ TEST(IsoSurfacePolygonise, NonFiniteValuesMakeNoVertexAndLeaveNoStaleOnes) {
     }
 }
 
-TEST(IsoSurfaceMakeCubeVertices, RefusesACubeOutsideTheLattice) {
+// Edge-cache entries carry the extraction that wrote them, in a stamp that
+// wraps after a few hundred extractions: an entry left untouched for any
+// number of extractions must not come back into use.
+TEST(IsoSurfacePolygonise, EdgeCacheEntriesOfLongAgoAreNotUsed) {
+    const int n = 9;
+    const Vec3 d{1.0 / (n - 1), 1.0 / (n - 1), 1.0 / (n - 1)};
+    const std::vector<Int3> beside = NodesBesideTheSurface(n);
+    ASSERT_FALSE(beside.empty());
+    const Int3 spoilt = beside.front();
+    auto spoil = [&](IsoSurface& s) { s.FieldAt(spoilt[0], spoilt[1], spoilt[2]) = std::numeric_limits<double>::quiet_NaN(); };
+    IsoSurface fresh = SphereSurface(n);
+    spoil(fresh);
+    ASSERT_TRUE(fresh.Polygonise(d, 0));
+    ASSERT_GT(fresh.TriangleCount(), 0);
+
+    IsoSurface reused = Created(n, n, n, 1000, 3000);
+    for (int gap = 0; gap < 300; ++gap) {
+        // The clean sphere, then `gap` extractions of nothing, then the spoilt sphere.
+        SetField(reused, d, SphereCase::Field);
+        ASSERT_TRUE(reused.Polygonise(d, 0));
+        SetField(reused, d, [](const Vec3&) { return 1.0; });
+        for (int run = 0; run < gap; ++run) ASSERT_TRUE(reused.Polygonise(d, 0));
+        SetField(reused, d, SphereCase::Field);
+        spoil(reused);
+        ASSERT_TRUE(reused.Polygonise(d, 0));
+        ASSERT_EQ(reused.TriangleCount(), fresh.TriangleCount()) << gap;
+        for (size_t i = 0; i < fresh.Indices().size(); ++i) ASSERT_EQ(reused.Indices()[i], fresh.Indices()[i]) << gap;
+    }
+}
+
+TEST(IsoSurfaceMakeCubeVertices, RefusesACubeOutsideTheLatticeOrACodeOutsideTheTables) {
     IsoSurface s = Created(4, 4, 4);
     const std::array<Vec3, 8> corners{};
     const std::array<double, 8> values{-1, 1, 1, 1, 1, 1, 1, 1};
     for (const std::array<int32_t, 3>& cube : {std::array<int32_t, 3>{2, 0, 0}, {0, -1, 0}, {0, 0, 5}})
         EXPECT_FALSE(s.MakeCubeVertices(corners, values, false, cube, 1, 0));
+    EXPECT_FALSE(s.MakeCubeVertices(corners, values, false, {1, 1, 1}, 256, 0));
     EXPECT_TRUE(s.MakeCubeVertices(corners, values, false, {1, 1, 1}, 1, 0));
     EXPECT_EQ(s.VertexCount(), 0);  // corner 0's edges belong to the cubes below
 }
