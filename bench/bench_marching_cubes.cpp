@@ -45,7 +45,8 @@ template <class F>
 double Milliseconds(F&& f) {
     const auto start = std::chrono::steady_clock::now();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 bool WriteRaw(const IsoSurface& s, const std::string& path) {
@@ -76,7 +77,8 @@ std::string RunSkimage(const std::string& path, double level, double spacing) {
     char levelText[32], spacingText[32];
     std::snprintf(levelText, sizeof levelText, "%.17g", level);
     std::snprintf(spacingText, sizeof spacingText, "%.17g", spacing);
-    std::string arguments[] = {"python3", "-I", kScript, path, n, levelText, spacingText, warmUps, runs};
+    std::string arguments[] = {"python3", "-I",        kScript, path, n,
+                               levelText, spacingText, warmUps, runs};
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -90,7 +92,8 @@ std::string RunSkimage(const std::string& path, double level, double spacing) {
     if (spawned == 0) {
         char buffer[256];
         ssize_t got;
-        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(got));
+        while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+            output.append(buffer, size_t(got));
     }
     close(pipeEnds[0]);
     if (spawned != 0) return std::string("skimage: cannot start ") + kPython;
@@ -99,7 +102,8 @@ std::string RunSkimage(const std::string& path, double level, double spacing) {
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
         return output + " (install python3-skimage: apt-get install -y python3-skimage)";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "skimage: the script failed: " + output;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "skimage: the script failed: " + output;
     return output;
 }
 
@@ -110,19 +114,22 @@ int main() {
     const Vec3 d{h, h, h};
     const double cubes = std::pow(kNodes - 2, 3);
     const Field fields[] = {
-        {"sphere", [](const Vec3& p) {
+        {"sphere",
+         [](const Vec3& p) {
              const double x = p[0] - 0.5, y = p[1] - 0.5, z = p[2] - 0.5;
              return 0.4 - std::sqrt(x * x + y * y + z * z);
          }},
-        {"gyroid", [](const Vec3& p) {
+        {"gyroid",
+         [](const Vec3& p) {
              const double w = 4 * std::numbers::pi;  // two periods across the box
              const double x = w * p[0], y = w * p[1], z = w * p[2];
-             return std::sin(x) * std::cos(y) + std::sin(y) * std::cos(z) + std::sin(z) * std::cos(x);
+             return std::sin(x) * std::cos(y) + std::sin(y) * std::cos(z) +
+                    std::sin(z) * std::cos(x);
          }},
     };
 
-    std::printf("marching cubes on %d^3 nodes (%.0f cubes), median of %d runs after %d untimed\n", kNodes,
-                cubes, kRuns, kWarmUps);
+    std::printf("marching cubes on %d^3 nodes (%.0f cubes), median of %d runs after %d untimed\n",
+                kNodes, cubes, kRuns, kWarmUps);
     for (const Field& field : fields) {
         IsoSurface s;
         if (const auto created = s.Create(kNodes, kNodes, kNodes); !created) {
@@ -131,7 +138,8 @@ int main() {
         }
         for (int k = 0; k < kNodes; ++k)
             for (int j = 0; j < kNodes; ++j)
-                for (int i = 0; i < kNodes; ++i) s.FieldAt(i, j, k) = field.value({i * h, j * h, k * h});
+                for (int i = 0; i < kNodes; ++i)
+                    s.FieldAt(i, j, k) = field.value({i * h, j * h, k * h});
 
         std::vector<double> extract, finish;
         for (int run = 0; run < kWarmUps + kRuns; ++run) {
@@ -144,10 +152,12 @@ int main() {
             finish.push_back(f);
         }
         const double polygonise = Median(extract), total = polygonise + Median(finish);
-        std::printf("%s: %d vertices, %d triangles\n", field.name, s.VertexCount(), s.TriangleCount());
-        std::printf("  Norvanta  Polygonise %.2f ms + FinishVertices %.2f ms = %.2f ms per extraction, "
-                    "%.1f Mcubes/s\n",
-                    polygonise, total - polygonise, total, cubes / total / 1e3);
+        std::printf("%s: %d vertices, %d triangles\n", field.name, s.VertexCount(),
+                    s.TriangleCount());
+        std::printf(
+            "  Norvanta  Polygonise %.2f ms + FinishVertices %.2f ms = %.2f ms per extraction, "
+            "%.1f Mcubes/s\n",
+            polygonise, total - polygonise, total, cubes / total / 1e3);
 
         char pathTemplate[] = "/tmp/norvanta_mc_XXXXXX";
         const int fd = mkstemp(pathTemplate);
@@ -157,12 +167,14 @@ int main() {
         }
         close(fd);
         const std::string path = pathTemplate;
-        const std::string line = WriteRaw(s, path) ? RunSkimage(path, 0, h) : "skimage: cannot write the field";
+        const std::string line =
+            WriteRaw(s, path) ? RunSkimage(path, 0, h) : "skimage: cannot write the field";
         unlink(path.c_str());
         double skimageMs = 0;
         if (std::sscanf(line.c_str(), "skimage ms %lf", &skimageMs) == 1 && skimageMs > 0) {
-            std::printf("  %s\n  skimage   %.2f ms per extraction, %.1f Mcubes/s; Norvanta is %.2fx as fast\n",
-                        line.c_str(), skimageMs, cubes / skimageMs / 1e3, skimageMs / total);
+            std::printf("  %s\n", line.c_str());
+            std::printf("  skimage   %.2f ms per extraction, %.1f Mcubes/s; Norvanta is %.2fx as fast\n",
+                        skimageMs, cubes / skimageMs / 1e3, skimageMs / total);
         } else {
             std::printf("  %s\n", line.c_str());
         }

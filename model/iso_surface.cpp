@@ -93,7 +93,8 @@ constexpr bool FacesInside(int code, int a, int b, int c) {
 
 constexpr bool FanFacesInside(int code, const std::array<int, 12>& loop, int length, int first) {
     for (int t = 1; t + 1 < length; ++t)
-        if (!FacesInside(code, loop[first], loop[(first + t) % length], loop[(first + t + 1) % length]))
+        if (!FacesInside(code, loop[first], loop[(first + t) % length],
+                         loop[(first + t + 1) % length]))
             return false;
     return true;
 }
@@ -285,7 +286,8 @@ Status IsoSurface::Create(int32_t nx, int32_t ny, int32_t nz, int32_t vertexCapa
     if (vertexCapacity < 0 || indexCapacity < 0 || uint32_t(vertexCapacity) > kSlotVertexMask)
         return Status::Fail("iso-surface capacity out of range");
     const auto nodeCount = ArrayLength<double>({size_t(nx), size_t(ny), size_t(nz)});
-    const auto slotCount = ArrayLength<EdgeSlot>({size_t(nx - 2), size_t(ny - 2), size_t(nz - 2), 3});
+    const auto slotCount =
+        ArrayLength<EdgeSlot>({size_t(nx - 2), size_t(ny - 2), size_t(nz - 2), 3});
     if (!nodeCount || !slotCount) return Status::Fail("iso-surface lattice too large");
 
     auto field = AllocateZeroed<double>(*nodeCount);
@@ -411,7 +413,8 @@ Status IsoSurface::Polygonise(const Vec3& spacing, double level) {
             for (size_t w = 0; w < words; ++w) {
                 uint64_t word = 0;
                 const size_t end = std::min(sx, 64 * (w + 1));
-                for (size_t i = 64 * w; i < end; ++i) word |= uint64_t(level > row[i]) << (i - 64 * w);
+                for (size_t i = 64 * w; i < end; ++i)
+                    word |= uint64_t(level > row[i]) << (i - 64 * w);
                 bits[size_t(j) * words + w] = word;
             }
         }
@@ -426,9 +429,10 @@ Status IsoSurface::Polygonise(const Vec3& spacing, double level) {
         for (int j = 0; j < cubesY; ++j) {
             // Node rows (j, k), (j + 1, k), (j, k + 1), (j + 1, k + 1): bits 0..3
             // of a column's nibble, the low nibble of a cube's code index.
-            const uint64_t* rows[4] = {
-                planes[k & 1] + size_t(j) * words, planes[k & 1] + size_t(j + 1) * words,
-                planes[(k + 1) & 1] + size_t(j) * words, planes[(k + 1) & 1] + size_t(j + 1) * words};
+            const uint64_t* rows[4] = {planes[k & 1] + size_t(j) * words,
+                                       planes[k & 1] + size_t(j + 1) * words,
+                                       planes[(k + 1) & 1] + size_t(j) * words,
+                                       planes[(k + 1) & 1] + size_t(j + 1) * words};
             const double* row = &field_[FieldIndex(0, j, k)];
             for (size_t w = 0; w < words; ++w) {
                 std::array<uint64_t, 4> here{}, next{};  // columns i and i + 1 at bit i - 64 w
@@ -436,21 +440,27 @@ Status IsoSurface::Polygonise(const Vec3& spacing, double level) {
                     here[r] = rows[r][w];
                     next[r] = here[r] >> 1 | (w + 1 < words ? rows[r][w + 1] << 63 : 0);
                 }
-                const uint64_t any = here[0] | here[1] | here[2] | here[3] | next[0] | next[1] | next[2] | next[3];
-                const uint64_t all = here[0] & here[1] & here[2] & here[3] & next[0] & next[1] & next[2] & next[3];
+                const uint64_t any =
+                    here[0] | here[1] | here[2] | here[3] | next[0] | next[1] | next[2] | next[3];
+                const uint64_t all =
+                    here[0] & here[1] & here[2] & here[3] & next[0] & next[1] & next[2] & next[3];
                 uint64_t mixed = any & ~all;
                 const size_t first = 64 * w;
-                const size_t cubesHere = std::min<size_t>(64, size_t(cubesX) - std::min(first, size_t(cubesX)));
+                const size_t cubesHere =
+                    std::min<size_t>(64, size_t(cubesX) - std::min(first, size_t(cubesX)));
                 if (cubesHere < 64) mixed &= (uint64_t(1) << cubesHere) - 1;
                 // The slots of these cubes were last touched an extraction ago.
                 for (uint64_t m = mixed; m != 0; m &= m - 1)
-                    __builtin_prefetch(&edgeCache_[3 * CubeIndex(int(first) + std::countr_zero(m), j, k)], 1);
+                    __builtin_prefetch(
+                        &edgeCache_[3 * CubeIndex(int(first) + std::countr_zero(m), j, k)], 1);
                 for (; mixed != 0; mixed &= mixed - 1) {
                     const int b = std::countr_zero(mixed);
                     const int i = int(first) + b;
                     unsigned columns = 0;
-                    for (int r = 0; r < 4; ++r)
-                        columns |= unsigned(here[r] >> b & 1) << r | unsigned(next[r] >> b & 1) << (r + 4);
+                    for (int r = 0; r < 4; ++r) {
+                        columns |= unsigned(here[r] >> b & 1) << r;
+                        columns |= unsigned(next[r] >> b & 1) << (r + 4);
+                    }
                     const unsigned code = kCodeOfColumns[columns];
                     for (int c = 0; c < 8; ++c) {
                         const Int3& o = kCubeCorners[c];
@@ -459,7 +469,8 @@ Status IsoSurface::Polygonise(const Vec3& spacing, double level) {
                                       (k + o[2]) * spacing[2]};
                     }
                     const bool boundary = i == 0 || j == 0 || k == 0;
-                    Status made = MakeCubeVertices(corners, values, boundary, {i, j, k}, code, level);
+                    Status made =
+                        MakeCubeVertices(corners, values, boundary, {i, j, k}, code, level);
                     if (!made) return made;
                 }
             }
@@ -484,7 +495,8 @@ Vec3 IsoSurface::GradientNormal(const Vec3& p, const Vec3& spacing) const {
         }
     }
     const size_t at = FieldIndex(node[0], node[1], node[2]);
-    const std::array<size_t, 3> stride = {1, size_t(nodes_[0]), size_t(nodes_[0]) * size_t(nodes_[1])};
+    const std::array<size_t, 3> stride = {1, size_t(nodes_[0]),
+                                          size_t(nodes_[0]) * size_t(nodes_[1])};
     Vec3 g{};
     for (int a = 0; a < 3; ++a) {
         // One-sided differences on the outer layer keep the stencil inside.

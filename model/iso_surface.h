@@ -16,14 +16,12 @@
 namespace norvanta {
 
 // Lattice offset (di, dj, dk) of each cube corner from the cube's node (i, j, k).
-inline constexpr std::array<std::array<int, 3>, 8> kCubeCorners = {{
-    {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0},
-}};
+inline constexpr std::array<std::array<int, 3>, 8> kCubeCorners = {
+    {{0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}}};
 
 // The two corners that each cube edge joins.
-inline constexpr std::array<std::array<int, 2>, 12> kCubeEdges = {{
-    {0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7},
-}};
+inline constexpr std::array<std::array<int, 2>, 12> kCubeEdges = {
+    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
 
 // Ends the edge triples of a triangle-table row.
 inline constexpr uint8_t kTriangleEnd = 255;
@@ -108,8 +106,8 @@ public:
     Status FillField(int nx, int ny, int nz, const CellAt& cellAt, int quantity, bool compressible);
 
     // Extracts the surface at the level; positions are relative to node
-    // (0, 0, 0). Fails without a record, with a spacing that is not positive,
-    // or when the capacities are reached, keeping the surface made so far.
+    // (0, 0, 0). Fails on a record not created, on a spacing that is not
+    // positive, or when the capacities are reached, keeping what was made.
     Status Polygonise(const Vec3& spacing, double level);
 
     // One cube: makes the vertices of its edges 4, 5 and 9, and unless it is a
@@ -138,7 +136,9 @@ public:
     std::span<IsoVertex> Vertices() { return {vertices_.get(), size_t(vertexCount_)}; }
     std::span<const IsoVertex> Vertices() const { return {vertices_.get(), size_t(vertexCount_)}; }
     // Three vertex indices per triangle.
-    std::span<const uint32_t> Indices() const { return {indices_.get(), 3 * size_t(triangleCount_)}; }
+    std::span<const uint32_t> Indices() const {
+        return {indices_.get(), 3 * size_t(triangleCount_)};
+    }
 
 private:
     // An edge-cache slot packs the vertex index with the extraction that

@@ -78,7 +78,8 @@ std::vector<int> FaceCorners(int axis, int side) {
 }
 
 bool EdgeOnFace(int e, int axis, int side) {
-    return kCubeCorners[kCubeEdges[e][0]][axis] == side && kCubeCorners[kCubeEdges[e][1]][axis] == side;
+    return kCubeCorners[kCubeEdges[e][0]][axis] == side &&
+           kCubeCorners[kCubeEdges[e][1]][axis] == side;
 }
 
 TEST(CubeTables, AnEdgeIsCutExactlyWhenItsCornersDiffer) {
@@ -152,7 +153,9 @@ TEST(CubeTables, NeighbouringCubesJoinTheCutEdgesOfTheirCommonFaceAlike) {
             o[axis] = 0;
             return CornerAt(o);
         };
-        auto shiftedEdge = [&](int e) { return EdgeBetween(shifted(kCubeEdges[e][0]), shifted(kCubeEdges[e][1])); };
+        auto shiftedEdge = [&](int e) {
+            return EdgeBetween(shifted(kCubeEdges[e][0]), shifted(kCubeEdges[e][1]));
+        };
         const std::vector<int> shared = FaceCorners(axis, 1);
         for (unsigned lower = 0; lower < 256; ++lower) {
             std::set<std::pair<int, int>> expected;
@@ -228,13 +231,14 @@ TEST(IsoSurfaceCreate, RefusesUnusableSizesAndHoldsNothingAfterwards) {
     const struct {
         int32_t nx, ny, nz, vertices, indices;
     } cases[] = {
-        {1, 8, 8, 10, 30}, {8, 0, 8, 10, 30}, {8, 8, -3, 10, 30},
-        {8, 8, 8, -1, 30}, {8, 8, 8, 10, -1}, {8, 8, 8, 1 << 24, 30}, {big, big, big, 10, 30},
+        {1, 8, 8, 10, 30}, {8, 0, 8, 10, 30},      {8, 8, -3, 10, 30},      {8, 8, 8, -1, 30},
+        {8, 8, 8, 10, -1}, {8, 8, 8, 1 << 24, 30}, {big, big, big, 10, 30},
     };
     for (const auto& c : cases) {
         IsoSurface s;
         ASSERT_TRUE(s.Create(8, 8, 8));
-        EXPECT_FALSE(s.Create(c.nx, c.ny, c.nz, c.vertices, c.indices)) << c.nx << " " << c.ny << " " << c.nz;
+        EXPECT_FALSE(s.Create(c.nx, c.ny, c.nz, c.vertices, c.indices))
+            << c.nx << " " << c.ny << " " << c.nz;
         EXPECT_FALSE(s.Created());
         EXPECT_EQ(s.NodeCounts(), (std::array<int32_t, 3>{}));
         EXPECT_FALSE(s.Polygonise({1, 1, 1}, 0));
@@ -272,11 +276,13 @@ TEST(IsoSurfaceFillField, TakesEachContourQuantityFromTheCells) {
         bool compressible;
         std::function<double(const ContourCellValues&)> expected;
     } cases[] = {
-        {1, false, [](const ContourCellValues& c) { return c.fluidFraction == 1 ? 2 * c.pressure : 0; }},
+        {1, false,
+         [](const ContourCellValues& c) { return c.fluidFraction == 1 ? 2 * c.pressure : 0; }},
         {1, true, [](const ContourCellValues& c) { return c.fluidFraction == 1 ? c.pressure : 0; }},
         {3, false, [](const ContourCellValues& c) { return c.temperature; }},
         {3, true, [](const ContourCellValues& c) { return c.temperature; }},
-        {4, false, [](const ContourCellValues& c) { return c.fluidFraction == 1 ? c.vorticity : 0; }},
+        {4, false,
+         [](const ContourCellValues& c) { return c.fluidFraction == 1 ? c.vorticity : 0; }},
         {6, true, [](const ContourCellValues& c) { return c.fluidFraction == 1 ? c.density : 0; }},
     };
     for (const auto& c : cases) {
@@ -295,9 +301,7 @@ TEST(IsoSurfaceFillField, TakesEachContourQuantityFromTheCells) {
 
 TEST(IsoSurfaceFillField, OtherQuantitiesAndOversizedCountsChangeNothing) {
     auto cellAt = [](int, int, int) { return ContourCellValues{1, 1, 1, 1, 1, 1}; };
-    const struct {
-        int quantity, nx;
-    } cases[] = {{0, 3}, {2, 3}, {5, 3}, {7, 3}, {3, 5}};
+    const struct { int quantity, nx; } cases[] = {{0, 3}, {2, 3}, {5, 3}, {7, 3}, {3, 5}};
     for (const auto& c : cases) {
         IsoSurface s = Created(4, 4, 4);
         EXPECT_FALSE(s.FillField(c.nx, 3, 3, cellAt, c.quantity, false)) << c.quantity;
@@ -312,8 +316,8 @@ TEST(InterpolateEdge, FindsTheLevelOnTheEdgeWithItsToleranceRules) {
     } cases[] = {
         {0, 1, 0.25, 1.5},
         {2, -2, 1, 1.5},
-        {0.5e-6, 1, 0, 1},            // at P
-        {-1, -0.9e-6, 0, 3},          // at Q
+        {0.5e-6, 1, 0, 1},                  // at P
+        {-1, -0.9e-6, 0, 3},                // at Q
         {0.5, 0.5 + 1e-7, 0.5 + 3e-6, 7},   // nearly equal ends: (level - a) / eps
         {0.5, 0.5 - 1e-7, 0.5 + 3e-6, -5},  // the same, falling
     };
@@ -442,11 +446,14 @@ TEST(IsoSurfaceGradientNormal, UsesTheNearestNodeWithOneSidedDifferencesOnTheBor
     }
 
     // f = i j: the nearest node decides the direction.
-    SetField(s, d, [&](const Vec3& p) { return std::round(p[0] / d[0]) * std::round(p[1] / d[1]); });
+    SetField(s, d,
+             [&](const Vec3& p) { return std::round(p[0] / d[0]) * std::round(p[1] / d[1]); });
     const struct {
         Vec3 p;
         int i, j;
-    } nearest[] = {{{0.34, 1.25, 0.1}, 3, 5}, {{0.36, 1.25, 0.1}, 4, 5}, {{0.2, 0.37, 0.1}, 2, 1},
+    } nearest[] = {{{0.34, 1.25, 0.1}, 3, 5},
+                   {{0.36, 1.25, 0.1}, 4, 5},
+                   {{0.2, 0.37, 0.1}, 2, 1},
                    {{0.2, 0.38, 0.1}, 2, 2}};
     for (const auto& c : nearest) {
         const Vec3 g{c.j / d[0], c.i / d[1], 0};
@@ -479,7 +486,8 @@ SurfaceMeasures Measure(const IsoSurface& s) {
         m.volume += Dot(a, Cross(b, c)) / 6;
     }
     for (const IsoVertex& v : s.Vertices())
-        m.leastRadialDot = std::min(m.leastRadialDot, Dot(v.normal, v.position) / Length(v.position));
+        m.leastRadialDot =
+            std::min(m.leastRadialDot, Dot(v.normal, v.position) / Length(v.position));
     return m;
 }
 
@@ -520,13 +528,17 @@ TEST(IsoSurfacePolygonise, ASphereIsClosedAndConvergesAtSecondOrder) {
 
         s.FinishVertices(SphereCase::c, {h, h, h});
         const SurfaceMeasures m = Measure(s);
-        areaError.push_back(std::abs(m.area - 4 * std::numbers::pi * SphereCase::R * SphereCase::R));
-        volumeError.push_back(std::abs(m.volume - 4 * std::numbers::pi * std::pow(SphereCase::R, 3) / 3));
+        areaError.push_back(
+            std::abs(m.area - 4 * std::numbers::pi * SphereCase::R * SphereCase::R));
+        volumeError.push_back(
+            std::abs(m.volume - 4 * std::numbers::pi * std::pow(SphereCase::R, 3) / 3));
         EXPECT_GT(m.leastRadialDot, 0.99) << n;
     }
     for (size_t r = 0; r + 1 < areaError.size(); ++r) {
-        EXPECT_GT(std::log2(areaError[r] / areaError[r + 1]), 1.7) << areaError[r] << " " << areaError[r + 1];
-        EXPECT_GT(std::log2(volumeError[r] / volumeError[r + 1]), 1.7) << volumeError[r] << " " << volumeError[r + 1];
+        EXPECT_GT(std::log2(areaError[r] / areaError[r + 1]), 1.7)
+            << areaError[r] << " " << areaError[r + 1];
+        EXPECT_GT(std::log2(volumeError[r] / volumeError[r + 1]), 1.7)
+            << volumeError[r] << " " << volumeError[r + 1];
     }
 }
 
@@ -540,16 +552,14 @@ TEST(IsoSurfacePolygonise, StopsCleanlyWhenAnArrayIsFull) {
         int32_t vertexCapacity, indexCapacity;
         bool complete;
     } cases[] = {
-        {vertices, indices, true},
-        {vertices - 1, indices, false},
-        {vertices, indices - 1, false},
-        {vertices / 2, indices, false},
-        {vertices, indices / 3, false},
-        {0, 0, false},
+        {vertices, indices, true},      {vertices - 1, indices, false},
+        {vertices, indices - 1, false}, {vertices / 2, indices, false},
+        {vertices, indices / 3, false}, {0, 0, false},
     };
     for (const auto& c : cases) {
         IsoSurface s = SphereSurface(n, c.vertexCapacity, c.indexCapacity);
-        EXPECT_EQ(s.Polygonise(d, 0).ok(), c.complete) << c.vertexCapacity << " " << c.indexCapacity;
+        EXPECT_EQ(s.Polygonise(d, 0).ok(), c.complete)
+            << c.vertexCapacity << " " << c.indexCapacity;
         EXPECT_LE(s.VertexCount(), c.vertexCapacity);
         EXPECT_LE(3 * s.TriangleCount(), c.indexCapacity);
         // What was made is the start of the whole surface, so every triangle
@@ -561,7 +571,8 @@ TEST(IsoSurfacePolygonise, StopsCleanlyWhenAnArrayIsFull) {
             ASSERT_LT(s.Indices()[i], uint32_t(s.VertexCount()));
         }
         if (!c.complete) {
-            EXPECT_TRUE(s.VertexCount() == c.vertexCapacity || 3 * s.TriangleCount() + 3 > c.indexCapacity);
+            EXPECT_TRUE(s.VertexCount() == c.vertexCapacity ||
+                        3 * s.TriangleCount() + 3 > c.indexCapacity);
         }
     }
 }
@@ -576,7 +587,8 @@ std::vector<Int3> NodesBesideTheSurface(int n) {
             for (int k = 1; k + 1 < n; ++k) {
                 const Vec3 p{i * h, j * h, k * h};
                 const double f = SphereCase::Field(p);
-                const int octant = (p[0] > SphereCase::c[0]) | (p[1] > SphereCase::c[1]) << 1 | (p[2] > SphereCase::c[2]) << 2;
+                const int octant = (p[0] > SphereCase::c[0]) | (p[1] > SphereCase::c[1]) << 1 |
+                                   (p[2] > SphereCase::c[2]) << 2;
                 if (f > 0 && f < h / 2 && octants.insert(octant).second) nodes.push_back({i, j, k});
             }
     return nodes;
@@ -588,7 +600,8 @@ TEST(IsoSurfacePolygonise, NonFiniteValuesMakeNoVertexAndLeaveNoStaleOnes) {
     const Vec3 d{h, h, h};
     const std::vector<Int3> spoiled = NodesBesideTheSurface(n);
     ASSERT_EQ(spoiled.size(), 8u);
-    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
 
     // One record polygonises the clean field first, so its edge cache holds
@@ -614,11 +627,14 @@ TEST(IsoSurfacePolygonise, NonFiniteValuesMakeNoVertexAndLeaveNoStaleOnes) {
         for (double x : fresh.Vertices()[v].normal) EXPECT_TRUE(std::isfinite(x));
     }
     for (size_t t = 0; t < size_t(fresh.TriangleCount()); ++t) {
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(reused.Indices()[3 * t + c], fresh.Indices()[3 * t + c]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(reused.Indices()[3 * t + c], fresh.Indices()[3 * t + c]);
         // A triangle's corners lie on the edges of one cube.
         for (int a = 0; a < 3; ++a) {
-            const double x0 = Corner(fresh, t, 0)[a], x1 = Corner(fresh, t, 1)[a], x2 = Corner(fresh, t, 2)[a];
-            EXPECT_LE(std::max({x0, x1, x2}) - std::min({x0, x1, x2}), h * (1 + 1e-9)) << "triangle " << t;
+            const double x0 = Corner(fresh, t, 0)[a], x1 = Corner(fresh, t, 1)[a],
+                         x2 = Corner(fresh, t, 2)[a];
+            EXPECT_LE(std::max({x0, x1, x2}) - std::min({x0, x1, x2}), h * (1 + 1e-9))
+                << "triangle " << t;
         }
     }
 }
@@ -632,7 +648,9 @@ TEST(IsoSurfacePolygonise, EdgeCacheEntriesOfLongAgoAreNotUsed) {
     const std::vector<Int3> beside = NodesBesideTheSurface(n);
     ASSERT_FALSE(beside.empty());
     const Int3 spoilt = beside.front();
-    auto spoil = [&](IsoSurface& s) { s.FieldAt(spoilt[0], spoilt[1], spoilt[2]) = std::numeric_limits<double>::quiet_NaN(); };
+    auto spoil = [&](IsoSurface& s) {
+        s.FieldAt(spoilt[0], spoilt[1], spoilt[2]) = std::numeric_limits<double>::quiet_NaN();
+    };
     IsoSurface fresh = SphereSurface(n);
     spoil(fresh);
     ASSERT_TRUE(fresh.Polygonise(d, 0));
@@ -649,7 +667,8 @@ TEST(IsoSurfacePolygonise, EdgeCacheEntriesOfLongAgoAreNotUsed) {
         spoil(reused);
         ASSERT_TRUE(reused.Polygonise(d, 0));
         ASSERT_EQ(reused.TriangleCount(), fresh.TriangleCount()) << gap;
-        for (size_t i = 0; i < fresh.Indices().size(); ++i) ASSERT_EQ(reused.Indices()[i], fresh.Indices()[i]) << gap;
+        for (size_t i = 0; i < fresh.Indices().size(); ++i)
+            ASSERT_EQ(reused.Indices()[i], fresh.Indices()[i]) << gap;
     }
 }
 
@@ -657,7 +676,8 @@ TEST(IsoSurfaceMakeCubeVertices, RefusesACubeOutsideTheLatticeOrACodeOutsideTheT
     IsoSurface s = Created(4, 4, 4);
     const std::array<Vec3, 8> corners{};
     const std::array<double, 8> values{-1, 1, 1, 1, 1, 1, 1, 1};
-    for (const std::array<int32_t, 3>& cube : {std::array<int32_t, 3>{2, 0, 0}, {0, -1, 0}, {0, 0, 5}})
+    for (const std::array<int32_t, 3>& cube :
+         {std::array<int32_t, 3>{2, 0, 0}, {0, -1, 0}, {0, 0, 5}})
         EXPECT_FALSE(s.MakeCubeVertices(corners, values, false, cube, 1, 0));
     EXPECT_FALSE(s.MakeCubeVertices(corners, values, false, {1, 1, 1}, 256, 0));
     EXPECT_TRUE(s.MakeCubeVertices(corners, values, false, {1, 1, 1}, 1, 0));
