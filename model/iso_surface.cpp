@@ -25,7 +25,7 @@ namespace {
 struct CubeTables {
     std::array<uint16_t, 256> edges{};
     std::array<std::array<uint8_t, 16>, 256> triangles{};
-    bool consistent = true;  // every cut edge starts one segment and ends one
+    bool consistent = true;  // segments close into loops and every row fits
 };
 
 using Int3 = std::array<int, 3>;
