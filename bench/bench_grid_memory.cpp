@@ -2,7 +2,7 @@
 // the hit records of the cells next to a surface, for a sphere in a mesh-64
 // and a mesh-128 grid. Surface cells hold hits in layer 0 (the obstacle) and
 // layer 1 (the objects' scratch layer); the pressure-gradient grid is counted
-// on its own line.
+// and the display surfaces on their own lines.
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -43,6 +43,10 @@ static void Measure(int meshNumber) {
                 grid.hitRecordCount(0), grid.hitRecordCount(1));
     std::printf("mesh %d: pressure-gradient grid %.1f bytes per cell\n", meshNumber,
                 double(model->pressureGradientGrid.size() * sizeof(PressureGradient)) / total);
+    const uint64_t surfaces = model->contourSurface.AllocatedBytes() + model->bodySurface.AllocatedBytes() +
+                              model->interfaceSurface.AllocatedBytes();
+    std::printf("mesh %d: three iso-surfaces %.1f MB in all (%.1f bytes per cell)\n", meshNumber,
+                double(surfaces) / 1e6, double(surfaces) / total);
 }
 
 int main() {

@@ -1,5 +1,8 @@
 #include "model/iso_surface.h"
 
+#include <cstdlib>
+#include <type_traits>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -241,9 +244,12 @@ constexpr size_t RowWords(int n) { return (size_t(n) + 63) / 64; }
 
 constexpr uint32_t kNoVertex = std::numeric_limits<uint32_t>::max();
 
+// Zero pages come lazily, so the large vertex and index arrays cost memory
+// only as far as a surface fills them.
 template <class T>
-std::unique_ptr<T[]> AllocateZeroed(size_t count) {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
+ZeroedArray<T> CallocArray(size_t count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return ZeroedArray<T>(static_cast<T*>(std::calloc(count, sizeof(T))));
 }
 
 // Product of the counts, or none when it does not fit the bytes of a T array.
@@ -290,11 +296,11 @@ Status IsoSurface::Create(int32_t nx, int32_t ny, int32_t nz, int32_t vertexCapa
         ArrayLength<EdgeSlot>({size_t(nx - 2), size_t(ny - 2), size_t(nz - 2), 3});
     if (!nodeCount || !slotCount) return Status::Fail("iso-surface lattice too large");
 
-    auto field = AllocateZeroed<double>(*nodeCount);
-    auto edgeCache = AllocateZeroed<EdgeSlot>(*slotCount);
-    auto vertices = AllocateZeroed<IsoVertex>(size_t(vertexCapacity));
-    auto indices = AllocateZeroed<uint32_t>(size_t(indexCapacity));
-    auto planeBits = AllocateZeroed<uint64_t>(2 * size_t(ny) * RowWords(nx));
+    auto field = CallocArray<double>(*nodeCount);
+    auto edgeCache = CallocArray<EdgeSlot>(*slotCount);
+    auto vertices = CallocArray<IsoVertex>(size_t(vertexCapacity));
+    auto indices = CallocArray<uint32_t>(size_t(indexCapacity));
+    auto planeBits = CallocArray<uint64_t>(2 * size_t(ny) * RowWords(nx));
     if (!field || !edgeCache || !vertices || !indices || !planeBits)
         return Status::Fail("out of memory for the iso-surface");
 
@@ -311,6 +317,15 @@ Status IsoSurface::Create(int32_t nx, int32_t ny, int32_t nz, int32_t vertexCapa
     generation_ = 1;
     level_ = kInitialLevel;
     return Status::Ok();
+}
+
+uint64_t IsoSurface::AllocatedBytes() const {
+    if (!Created()) return 0;
+    const uint64_t nodes = uint64_t(nodes_[0]) * uint64_t(nodes_[1]) * uint64_t(nodes_[2]);
+    const uint64_t slots = 3 * uint64_t(cubes_[0]) * uint64_t(cubes_[1]) * uint64_t(cubes_[2]);
+    return nodes * sizeof(double) + slots * sizeof(EdgeSlot) +
+           uint64_t(vertexCapacity_) * sizeof(IsoVertex) + uint64_t(indexCapacity_) * sizeof(uint32_t) +
+           2 * uint64_t(nodes_[1]) * RowWords(nodes_[0]) * sizeof(uint64_t);
 }
 
 void IsoSurface::Destroy() { *this = IsoSurface(); }

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "model/colour.h"
+#include "model/grid.h"
 #include "model/status.h"
 #include "model/vec.h"
 
@@ -76,6 +77,9 @@ inline double ContourNodeValue(int quantity, bool compressible, const ContourCel
     }
 }
 
+template <class T>
+using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
+
 class IsoSurface {
 public:
     static constexpr int32_t kVertexCapacity = 500'000;
@@ -96,6 +100,8 @@ public:
     int32_t VertexCount() const { return vertexCount_; }
     int32_t TriangleCount() const { return triangleCount_; }
     double Level() const { return level_; }
+    // Bytes the record's arrays span (zero pages count in full).
+    uint64_t AllocatedBytes() const;
 
     double& FieldAt(int i, int j, int k) { return field_[FieldIndex(i, j, k)]; }
     double FieldAt(int i, int j, int k) const { return field_[FieldIndex(i, j, k)]; }
@@ -157,11 +163,11 @@ private:
 
     std::array<int32_t, 3> nodes_{};
     std::array<int32_t, 3> cubes_{};  // nodes - 2: cubes i = 0..nx-3
-    std::unique_ptr<double[]> field_;
-    std::unique_ptr<EdgeSlot[]> edgeCache_;  // three slots per cube: edges 5, 4, 9
-    std::unique_ptr<IsoVertex[]> vertices_;
-    std::unique_ptr<uint32_t[]> indices_;
-    std::unique_ptr<uint64_t[]> planeBits_;  // Polygonise's inside bits of two node planes
+    ZeroedArray<double> field_;
+    ZeroedArray<EdgeSlot> edgeCache_;  // three slots per cube: edges 5, 4, 9
+    ZeroedArray<IsoVertex> vertices_;
+    ZeroedArray<uint32_t> indices_;
+    ZeroedArray<uint64_t> planeBits_;  // Polygonise's inside bits of two node planes
     int32_t vertexCapacity_ = 0;
     int32_t indexCapacity_ = 0;
     int32_t vertexCount_ = 0;
