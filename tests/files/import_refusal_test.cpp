@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/data.h"
+#include "model/lattice.h"
 #include "model/mesh.h"
 #include "model/model.h"
 #include "tests/files/import_helpers.h"
@@ -151,9 +152,14 @@ std::vector<Hostile> HostileFiles() {
         {Format::Gmsh, "triangle names a missing node",
          Replace(gmsh, "$Elements\n2\n", "$Elements\n3\n9 2 2 0 1 1 2 77\n")},
         {Format::Gmsh, "version 4.1 file", kGmshVersion4},
+        {Format::Gmsh, "version 4.1 header over a 2.2 body", Replace(gmsh, "2.2 0 8", "4.1 0 8")},
+        {Format::Gmsh, "version 3.0 header over a 2.2 body", Replace(gmsh, "2.2 0 8", "3.0 0 8")},
+        {Format::Gmsh, "version 1.9 header over a 2.2 body", Replace(gmsh, "2.2 0 8", "1.9 0 8")},
         {Format::Gmsh, "binary version 2.2 file", Replace(gmsh, "2.2 0 8", "2.2 1 8")},
         {Format::Gmsh, "no $MeshFormat", gmsh.substr(gmsh.find("$Nodes"))},
-        {Format::Gmsh, "node count larger than the file", Replace(gmsh, "$Nodes\n5\n", "$Nodes\n1000000\n")},
+        {Format::Gmsh, "node count larger than the file", Replace(gmsh, "$Nodes\n5\n", "$Nodes\n6\n")},
+        {Format::Gmsh, "node count far larger than the file",
+         Replace(gmsh, "$Nodes\n5\n", "$Nodes\n1000000000000000\n")},
         {Format::Gmsh, "node count negative", Replace(gmsh, "$Nodes\n5\n", "$Nodes\n-5\n")},
         {Format::Gmsh, "element count larger than the file",
          Replace(gmsh, "$Elements\n2\n", "$Elements\n4000000000\n")},
@@ -161,6 +167,7 @@ std::vector<Hostile> HostileFiles() {
         {Format::Gmsh, "infinite coordinate", Replace(gmsh, "\n2 10 0 0\n", "\n2 10 -inf 0\n")},
         {Format::Gmsh, "coordinate beyond float", Replace(gmsh, "\n2 10 0 0\n", "\n2 10 0 1e39\n")},
         {Format::Gmsh, "malformed coordinate", Replace(gmsh, "\n2 10 0 0\n", "\n2 10,5 0 0\n")},
+        {Format::Gmsh, "negative tag count", Replace(gmsh, "1 4 2 0 1 1 2 3 4", "1 4 -1 1 2 3 4")},
         {Format::Gmsh, "no elements", gmsh.substr(0, gmsh.find("$Elements")) + "$Elements\n0\n$EndElements\n"},
         {Format::Gmsh, "triangles only",
          gmsh.substr(0, gmsh.find("$Elements")) + "$Elements\n1\n1 2 2 0 1 1 2 3\n$EndElements\n"},
@@ -169,8 +176,10 @@ std::vector<Hostile> HostileFiles() {
         {Format::Z88, "NaN coordinate", Replace(z88, "\n2 3 10 0 0\n", "\n2 3 10 NaN 0\n")},
         {Format::Z88, "corner 0", Replace(z88, "16 2 1 3 5", "16 2 0 3 5")},
         {Format::Z88, "corner past the node list", Replace(z88, "16 2 1 3 5", "16 2 1 3 6")},
-        {Format::Z88, "node count larger than the file", Replace(z88, "3 5 2 15", "3 500000 2 15")},
-        {Format::Z88, "element count larger than the file", Replace(z88, "3 5 2 15", "3 5 200000 15")},
+        {Format::Z88, "node count larger than the file", Replace(z88, "3 5 2 15", "3 6 2 15")},
+        {Format::Z88, "node count far larger than the file", Replace(z88, "3 5 2 15", "3 1000000000000000 2 15")},
+        {Format::Z88, "element count larger than the file", Replace(z88, "3 5 2 15", "3 5 3 15")},
+        {Format::Z88, "element count far larger than the file", Replace(z88, "3 5 2 15", "3 5 1000000000000000 15")},
         {Format::Z88, "node count negative", Replace(z88, "3 5 2 15", "3 -5 2 15")},
         {Format::Z88, "no elements", Replace(z88.substr(0, z88.find("\n1 16")), "3 5 2 15", "3 5 0 15")},
         {Format::Z88, "cut inside the last element", z88.substr(0, z88.rfind(" 1 1 1"))},
@@ -240,6 +249,38 @@ TEST(ImportRefusal, FailedOpenRunsOnlyTheStepsBeforeReading) {
             }
         }
         ExpectSameAs(Take(model), expected, Name(f));
+    }
+}
+
+TEST(ImportRefusal, NothingChangesWhileACalculationRuns) {
+    const std::pair<Format, const char*> files[] = {
+        {Format::Stl, "box_binary.stl"}, {Format::Gmsh, "box_tetra.msh"}, {Format::Z88, "box_tetra_z88.txt"}};
+    for (const auto& [f, file] : files) {
+        Model model;
+        Prepare(model, f);
+        model.running = true;
+        model.importPath = "before";
+        const Snapshot before = Take(model);
+        EXPECT_FALSE(Import(model, f, DataPath(file))) << Name(f);
+        ExpectSameAs(Take(model), before, Name(f));
+        EXPECT_EQ(model.importPath, "before");
+    }
+}
+
+// STL and Gmsh release an existing grid before the file is chosen, Z88 does
+// not; so a failed open differs between them.
+TEST(ImportRefusal, GridIsReleasedBeforeReadingByStlAndGmshOnly) {
+    for (Format f : {Format::Stl, Format::Gmsh, Format::Z88}) {
+        Model model;
+        Prepare(model, f);
+        model.cellCount = {8, 8, 8};
+        ASSERT_TRUE(AllocateCellGrid(model));
+        TempDir dir;
+        ASSERT_FALSE(Import(model, f, dir.Path("no-such-file")));
+        const bool released = f != Format::Z88;
+        EXPECT_EQ(model.gridAllocated, !released) << Name(f);
+        EXPECT_EQ(model.fluidGrid.allocated(), !released) << Name(f);
+        EXPECT_EQ(model.geometryPresent, !released) << Name(f);
     }
 }
 

@@ -246,6 +246,20 @@ TEST(GmshImport, ReadsNodeNumbersAndTagCountsFromTheFile) {
     EXPECT_EQ(mesh.tetrahedra[1].vertices[3], (Vec3{-0.005, -0.005, -0.01}));
 }
 
+TEST(GmshImport, ReadsEveryVersion2Header) {
+    TempDir dir;
+    const std::string text = GmshText(kTwoTetNodes, {{1, 2, 3, 4}, {2, 1, 3, 5}});
+    for (const char* header : {"2 0 8", "2.0 0 8", "2.1 0 8", "2.2 0 4"}) {
+        std::string file = text;
+        file.replace(file.find("2.2 0 8"), 7, header);
+        Model model;
+        Data data;
+        Status s = data.ImportMsh(model, dir.Write("version.msh", file));
+        ASSERT_TRUE(s) << header << ": " << s.reason();
+        EXPECT_EQ(model.mesh->tetraCount, 2) << header;
+    }
+}
+
 TEST(MeshImport, EnvironmentBecomesSolidOnlyWhenItIsCounted) {
     for (bool fresh : {true, false})
         for (Format format : {Format::Gmsh, Format::Z88}) {
@@ -258,6 +272,7 @@ TEST(MeshImport, EnvironmentBecomesSolidOnlyWhenItIsCounted) {
             environment.isSolid = 0;
             model.freshGeometry = fresh;
             model.solveVelocity = true;
+            model.resultsLoaded = model.framesFromFile = true;
             TempDir dir;
             Data data;
             Status s = Import(data, model, format,
@@ -273,6 +288,9 @@ TEST(MeshImport, EnvironmentBecomesSolidOnlyWhenItIsCounted) {
             EXPECT_EQ(model.regionCount, 2);
             EXPECT_TRUE(model.freshGeometry);
             EXPECT_FALSE(model.solveVelocity);
+            EXPECT_FALSE(model.framesFromFile);
+            // Only Z88 clears it itself; the mesh import reset clears it too.
+            EXPECT_EQ(model.resultsLoaded, fresh && format == Format::Gmsh);
             EXPECT_EQ(model.analysisKind, AnalysisKind::FiniteElement);
         }
 }
