@@ -104,6 +104,20 @@ TEST(SharedFaces, RandomDenseMeshesMatchThePairwiseSearch) {
     }
 }
 
+// Tetrahedra with repeated nodes: a face with a repeated node matches every
+// listing of the same nodes, and an earlier tetrahedron marks only the first
+// such face of a later one.
+TEST(SharedFaces, RandomDegenerateTetrahedraMatchThePairwiseSearch) {
+    std::mt19937 random(777);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::uniform_int_distribution<uint32_t> node(0, 2 + uint32_t(trial % 4));
+        const size_t count = 2 + size_t(trial % 17);
+        std::vector<Nodes> nodes;
+        for (size_t t = 0; t < count; ++t) nodes.push_back({node(random), node(random), node(random), node(random)});
+        ExpectSameFlagsAsPairwise(nodes, "trial " + std::to_string(trial));
+    }
+}
+
 TEST(SharedFaces, GmshBoxWithFlippedAndDuplicatedTetrahedraMatchesThePairwiseSearch) {
     Model model;
     Data data;
