@@ -19,19 +19,13 @@ struct Face {
     bool even;             // listed as a rotation of the ascending order
 };
 
-size_t Bucket(const Triple& t, size_t mask) {
-    uint64_t h = t[0];
-    h = h * 0x9E3779B97F4A7C15ull ^ t[1];
-    h = h * 0x9E3779B97F4A7C15ull ^ t[2];
-    h *= 0x9E3779B97F4A7C15ull;
-    return size_t(h ^ (h >> 32)) & mask;
-}
+using Nodes = std::array<uint32_t, 4>;
 
-Face MakeFace(const MeshElement& t, uint32_t index, int f) {
+Face MakeFace(const Nodes& n, uint32_t index, int f) {
     const auto& corners = kTetrahedronFaces[size_t(f)];
-    const uint32_t x = t.nodes[size_t(corners[0])], y = t.nodes[size_t(corners[1])], z = t.nodes[size_t(corners[2])];
-    Triple sorted{x, y, z};
-    std::sort(sorted.begin(), sorted.end());
+    const uint32_t x = n[size_t(corners[0])], y = n[size_t(corners[1])], z = n[size_t(corners[2])];
+    const uint32_t lo = std::min({x, y, z}), hi = std::max({x, y, z});
+    const Triple sorted{lo, x ^ y ^ z ^ lo ^ hi, hi};
     // For distinct nodes exactly the rotations of the ascending order have
     // two ascending steps out of three.
     const bool even = int(x < y) + int(y < z) + int(z < x) == 2;
@@ -48,7 +42,7 @@ Face MakeFace(const MeshElement& t, uint32_t index, int f) {
 // - a repeated node: every listing matches every other, so a face of t is
 //   marked by any later tetrahedron in the group, and an earlier one marks
 //   only the first face of t in the group.
-void MarkGroup(const Face* first, const Face* last, std::vector<MeshElement>& tetrahedra) {
+void MarkGroup(const Face* first, const Face* last, std::vector<std::array<uint8_t, 4>>& shared) {
     const Triple& s = first->sorted;
     if (s[0] != s[1] && s[1] != s[2]) {
         size_t evenCount = 0;
@@ -60,7 +54,7 @@ void MarkGroup(const Face* first, const Face* last, std::vector<MeshElement>& te
             size_t own = 0;
             if (f != first && (f - 1)->tetrahedron == f->tetrahedron && (f - 1)->even != f->even) ++own;
             if (f + 1 != last && (f + 1)->tetrahedron == f->tetrahedron && (f + 1)->even != f->even) ++own;
-            if ((f->even ? oddCount : evenCount) > own) tetrahedra[f->tetrahedron].faceShared[f->face] = 1;
+            if ((f->even ? oddCount : evenCount) > own) shared[f->tetrahedron][f->face] = 1;
         }
         return;
     }
@@ -68,29 +62,40 @@ void MarkGroup(const Face* first, const Face* last, std::vector<MeshElement>& te
     for (const Face* f = first; f != last; ++f) {
         const bool firstOfItsTetrahedron = f == first || (f - 1)->tetrahedron != f->tetrahedron;
         if (highest > f->tetrahedron || (firstOfItsTetrahedron && lowest < f->tetrahedron))
-            tetrahedra[f->tetrahedron].faceShared[f->face] = 1;
+            shared[f->tetrahedron][f->face] = 1;
     }
 }
 
 }  // namespace
 
 void MarkSharedFaces(std::vector<MeshElement>& tetrahedra) {
-    // Only faces on the same node set can match. The faces are grouped by a
-    // hash of their sorted node triple with a counting sort, then each group
-    // is decided in one pass: linear time, also for many copies of a face.
-    const size_t faceCount = 4 * tetrahedra.size();
-    const size_t buckets = std::bit_ceil(std::max<size_t>(faceCount, 1));
-    std::vector<size_t> start(buckets + 1, 0);
-    for (size_t t = 0; t < tetrahedra.size(); ++t)
-        for (int f = 0; f < 4; ++f) ++start[Bucket(MakeFace(tetrahedra[t], 0, f).sorted, buckets - 1) + 1];
+    // Only faces on the same node set can match. The faces are grouped with a
+    // counting sort by their smallest node, whose counters fit in the cache
+    // for a mesh's node numbers, then sorted within each bucket; each group
+    // of equal node sets is decided in one pass. Compact copies of the nodes
+    // and flags keep the passes off the large elements.
+    const size_t n = tetrahedra.size();
+    std::vector<Nodes> nodes(n);
+    std::vector<std::array<uint8_t, 4>> shared(n);
+    uint32_t largest = 0;
+    for (size_t t = 0; t < n; ++t) {
+        nodes[t] = tetrahedra[t].nodes;
+        shared[t] = tetrahedra[t].faceShared;
+        for (uint32_t v : nodes[t]) largest = std::max(largest, v);
+    }
+    const size_t faceCount = 4 * n;
+    const size_t buckets = std::bit_ceil(std::min<size_t>(size_t(largest) + 1, std::max<size_t>(faceCount, 1)));
+    std::vector<uint32_t> start(buckets + 1, 0);
+    for (size_t t = 0; t < n; ++t)
+        for (int f = 0; f < 4; ++f) ++start[(MakeFace(nodes[t], 0, f).sorted[0] & (buckets - 1)) + 1];
     for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
     std::vector<Face> faces(faceCount);
     {
-        std::vector<size_t> next(start.begin(), start.end() - 1);
-        for (size_t t = 0; t < tetrahedra.size(); ++t)
+        std::vector<uint32_t> next(start.begin(), start.end() - 1);
+        for (size_t t = 0; t < n; ++t)
             for (int f = 0; f < 4; ++f) {
-                const Face face = MakeFace(tetrahedra[t], uint32_t(t), f);
-                faces[next[Bucket(face.sorted, buckets - 1)]++] = face;
+                const Face face = MakeFace(nodes[t], uint32_t(t), f);
+                faces[next[face.sorted[0] & (buckets - 1)]++] = face;
             }
     }
     for (size_t b = 0; b < buckets; ++b) {
@@ -103,10 +108,11 @@ void MarkSharedFaces(std::vector<MeshElement>& tetrahedra) {
         for (Face* group = first; group != last;) {
             Face* end = group;
             while (end != last && end->sorted == group->sorted) ++end;
-            MarkGroup(group, end, tetrahedra);
+            MarkGroup(group, end, shared);
             group = end;
         }
     }
+    for (size_t t = 0; t < n; ++t) tetrahedra[t].faceShared = shared[t];
 }
 
 }  // namespace norvanta
