@@ -148,6 +148,7 @@ std::vector<Hostile> HostileFiles() {
     asciiNan = Replace(asciiNan, "vertex 0 3 0", "vertex 0 nan 0");
     return {
         {Format::Gmsh, "tetrahedron names node 6 of 5", Replace(gmsh, "2 1 3 5\n", "2 1 3 6\n")},
+        {Format::Gmsh, "node number given twice", Replace(gmsh, "\n3 0 10 0\n", "\n2 0 10 0\n")},
         {Format::Gmsh, "tetrahedron names node 0", Replace(gmsh, "1 2 3 4\n", "0 2 3 4\n")},
         {Format::Gmsh, "triangle names a missing node",
          Replace(gmsh, "$Elements\n2\n", "$Elements\n3\n9 2 2 0 1 1 2 77\n")},

@@ -295,6 +295,21 @@ TEST(MeshImport, EnvironmentBecomesSolidOnlyWhenItIsCounted) {
         }
 }
 
+TEST(MeshImport, CountedEnvironmentWithoutItsRecordIsLeftAlone) {
+    for (Format format : {Format::Gmsh, Format::Z88}) {
+        Model model;
+        model.regionCount = 3;  // counted, but no record was ever made
+        model.freshGeometry = true;
+        TempDir dir;
+        Data data;
+        ASSERT_TRUE(Import(data, model, format,
+                           dir.Write("two.txt", MeshText(format, kTwoTetNodes, {{1, 2, 3, 4}, {2, 1, 3, 5}}))));
+        EXPECT_FALSE(model.regions[1]);
+        EXPECT_TRUE(model.panel.solidSelected);
+        EXPECT_EQ(model.regionCount, 2);
+    }
+}
+
 TEST(MeshImport, MeshReplacesTheFacetsOfAnStl) {
     for (Format format : {Format::Gmsh, Format::Z88}) {
         Model model;
