@@ -53,7 +53,7 @@ Vec3 CentreBox(Model& model) {
 Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 void CommitStl(Model& model, const std::vector<Triangle>& triangles) {
-    model.selectionGroups.groupCount = 0;
+    model.selectionGroups->groupCount = 0;
     model.geometryReady = false;
     model.solveVelocity = true;
     model.analysisKind = AnalysisKind::Fluid;
@@ -83,7 +83,7 @@ void CommitStl(Model& model, const std::vector<Triangle>& triangles) {
 }
 
 void CommitTetraMesh(Model& model, TetraMesh& read) {
-    model.selectionGroups.groupCount = 0;
+    model.selectionGroups->groupCount = 0;
     model.geometryReady = false;
     model.analysisKind = AnalysisKind::FiniteElement;
     if (!model.freshGeometry) ResetForMeshImport(model);

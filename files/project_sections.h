@@ -75,7 +75,7 @@ void TransferSharedSettings(IO& io, M& m) {
     io.Byte(m.hasMhd);
     io.Byte(m.hasForce);
     io.Byte(m.hasElectronics);
-    io.Selection(m.selectionGroups);
+    io.Selection(*m.selectionGroups);
     io.Int(m.turbulenceModel);
     io.Float(m.saveInterval);
     io.ByteInt(m.surfaceTensionOn);

@@ -219,7 +219,8 @@ struct Model {
     bool projectFieldData{};
     int32_t projectSpeciesCount{};
 
-    SelectionGroups selectionGroups{};
+    // 40 MB: on the heap, so that a Model may live on the stack.
+    std::unique_ptr<SelectionGroups> selectionGroups = std::make_unique<SelectionGroups>();
 
     // Two-fluid values
     InterfaceNodeList interfaceNodes;
