@@ -207,6 +207,11 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
     file.version = r.Get<float>();
     for (ColorRef& c : file.colourRefs) c = r.Get<uint32_t>();
     if (!r.ok()) return Status::Fail("the file is too short to be a project file");
+    // A section cut short is dropped, and so is a frame without all three of
+    // its sections; endTagPos then names where the dropped part began, so
+    // that a continued run writes its frames after what was kept.
+    bool cut = false;
+    int64_t lastFrameStart = 0;
     while (r.left() >= 4) {
         const int64_t tagPosition = int64_t(r.position());
         file.endTagPos = tagPosition;
@@ -227,7 +232,10 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
             if (Status s = ReadRegionsAndMaterials(r, file.stored); !s) return s;
         } else if (tag == kTagFacet) {
             const uint8_t* image = r.Take(MeshElement::kImageSize);
-            if (!image) break;
+            if (!image) {
+                cut = true;
+                break;
+            }
             MeshElement facet;
             if (Status s = DecodeMeshElement(std::span<const uint8_t, MeshElement::kImageSize>(image, MeshElement::kImageSize), std::nullopt, facet); !s)
                 return s;
@@ -239,7 +247,10 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
             frame.time = r.Get<float>();
             const double friction = r.Get<float>();
             const double timeIncrement = r.Get<float>();
-            if (!r.ok()) break;
+            if (!r.ok()) {
+                cut = true;
+                break;
+            }
             if (Status s = CheckFrameTimeIncrement(timeIncrement); !s) return s;
             Model& settings = *file.settings;
             settings.artificialFriction = friction;
@@ -247,25 +258,33 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
             frame.counts = settings.cellCount;
             frame.hasFieldData = settings.plasma;
             frame.speciesCount = settings.plasma ? settings.speciesCount : 0;
-            if (r.left() < 4 || r.Get<int32_t>() != kTagFrameCells) {
-                if (!r.ok()) break;
-                return Status::Fail("a frame header is not followed by its cells");
+            if (r.left() < 4) {
+                cut = true;
+                break;
             }
-            if (!ReadFrameCells(r, frame)) break;
+            if (r.Get<int32_t>() != kTagFrameCells) return Status::Fail("a frame header is not followed by its cells");
+            if (!ReadFrameCells(r, frame)) {
+                cut = true;
+                break;
+            }
             file.frames.push_back(std::move(frame));
             file.lastFrameHasMarkers = false;
+            lastFrameStart = tagPosition;
         } else if (tag == kTagFrameCells) {
             return Status::Fail("frame cells come without their frame header");
         } else if (tag == kTagInterfaceNodes) {
             if (file.frames.empty() || file.lastFrameHasMarkers)
                 return Status::Fail("interface markers come without their frame");
-            bool cut = false;
             if (Status s = ReadMarkers(r, *file.settings, file.stored.regionCount, file.frames.back(), cut); !s) return s;
             if (cut) break;
             file.lastFrameHasMarkers = true;
         }
     }
-    file.endTagPos = int64_t(r.position());
+    if (!cut) file.endTagPos = int64_t(r.position());
+    if (!file.lastFrameHasMarkers) {
+        file.frames.pop_back();
+        file.endTagPos = lastFrameStart;
+    }
     return Status::Ok();
 }
 
