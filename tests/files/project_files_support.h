@@ -258,7 +258,7 @@ inline void SetStoredSettings(Model& m) {
     m.hasMhd = true;
     m.hasForce = false;
     m.hasElectronics = true;
-    SelectionGroups& s = m.selectionGroups;
+    SelectionGroups& s = *m.selectionGroups;
     s.groupCount = 3;
     s.groupMemberCount[0] = 2;
     s.groupMemberCount[1] = 0;
@@ -509,8 +509,8 @@ inline Snapshot Take(const Model& m) {
     s.fluidMaterialCount = m.fluidMaterialCount;
     s.solidMaterialCount = m.solidMaterialCount;
     s.stepCount = m.stepCount;
-    s.groupCount = m.selectionGroups.groupCount;
-    s.firstGroupSeed = int32_t(m.selectionGroups.groupMembers[0][0]);
+    s.groupCount = m.selectionGroups->groupCount;
+    s.firstGroupSeed = int32_t(m.selectionGroups->groupMembers[0][0]);
     s.currentRegion = m.panel.currentRegion;
     s.arrowScale = m.arrowScale;
     s.displayQuantity = m.displayQuantity;
@@ -727,7 +727,7 @@ inline void ExpectSharedSettings(const Model& opened, const Model& source) {
     EXPECT_EQ(opened.hasMhd, source.hasMhd);
     EXPECT_EQ(opened.hasForce, source.hasForce);
     EXPECT_EQ(opened.hasElectronics, source.hasElectronics);
-    EXPECT_EQ(std::memcmp(&opened.selectionGroups, &source.selectionGroups, sizeof(SelectionGroups)), 0)
+    EXPECT_EQ(std::memcmp(opened.selectionGroups.get(), source.selectionGroups.get(), sizeof(SelectionGroups)), 0)
         << "selection groups";
     EXPECT_EQ(opened.turbulenceModel, source.turbulenceModel);
     EXPECT_EQ(opened.saveInterval, F32(source.saveInterval));

@@ -80,8 +80,8 @@ std::unique_ptr<Model> MakeVictim() {
     m->timeIncrement = 1e-3;
     m->plasma = true;
     m->speciesCount = 6;
-    m->selectionGroups.groupCount = 1;
-    m->selectionGroups.groupMembers[0][0] = 17;
+    m->selectionGroups->groupCount = 1;
+    m->selectionGroups->groupMembers[0][0] = 17;
     m->arrowScale = {1, 2, 3, 4, 5};
     m->colourRefs = {0x00ABCDEF, 0x00102030, 0x00405060, 0x00708090};
     m->projectPath = "earlier.dsf";
@@ -160,9 +160,9 @@ TEST(ProjectRefusal, FluidFileWithACountOrRowOutOfRangeIsRefused) {
     Status s = data.OpenDsf(*model, path);
     ASSERT_TRUE(s) << s.reason();
     EXPECT_EQ(data.formatVersion, 7.25);
-    EXPECT_EQ(model->selectionGroups.groupCount, 100);
-    EXPECT_EQ(model->selectionGroups.groupMemberCount[99], 99999);
-    EXPECT_EQ(model->selectionGroups.groupMembers[99][99999], 99999u);
+    EXPECT_EQ(model->selectionGroups->groupCount, 100);
+    EXPECT_EQ(model->selectionGroups->groupMemberCount[99], 99999);
+    EXPECT_EQ(model->selectionGroups->groupMembers[99][99999], 99999u);
     EXPECT_EQ(model->fluidMaterialCount, 60);
     EXPECT_EQ(model->secondFluid, 99);
     EXPECT_FALSE(model->secondFluidSurfacesApplied) << "region 3 applies surfaces of another fluid now";
