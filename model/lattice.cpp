@@ -25,14 +25,13 @@ bool AnyRegionMoves(const Model& model) {
     return false;
 }
 
-// The grids made per mesh by AllocateCellGrid.
+}  // namespace
+
 void ReleaseFlowGrids(Model& model) {
     model.fluidGrid.Release();
     model.pressureGradientGrid.Release();
     model.gridAllocated = false;
 }
-
-}  // namespace
 
 Status AllocateCellGrid(Model& model) {
     if (model.gridAllocated && model.fluidGrid.counts() == model.cellCount) return Status::Ok();
