@@ -1,7 +1,6 @@
 #include "app/main_frame.h"
 
 #include <QAction>
-#include <QBitmap>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -133,10 +132,12 @@ bool CMainFrame::OnCreate() {
         }
         QAction* button = Command(id);
         if (!button) button = AddCommand(id, CommandPrompt(id), handler);
-        const QImage picture = strip.copy(QRect(QPoint(image * kButtonImage.width(), 0), kButtonImage));
-        QPixmap pixmap = QPixmap::fromImage(picture);
-        pixmap.setMask(QBitmap::fromImage(picture.createMaskFromColor(kImageMask, Qt::MaskOutColor)));
-        button->setIcon(QIcon(pixmap));
+        QImage picture = strip.copy(QRect(QPoint(image * kButtonImage.width(), 0), kButtonImage))
+                             .convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((picture.pixel(x, y) & 0xFFFFFF) == (kImageMask & 0xFFFFFF)) picture.setPixel(x, y, 0);
+        button->setIcon(QIcon(QPixmap::fromImage(picture)));
         toolBar_->addAction(button);
         ++image;
     }

@@ -81,9 +81,18 @@ TEST_F(MainWindow, ToolbarHasSixteenEntriesWithPromptsAndImagesOfTheirOwn) {
         EXPECT_FALSE(images.contains(image)) << button->data().toInt();
         images << image;
     }
-    // On screen the buttons show them.
-    const QImage shown = frame().toolBar()->grab().toImage();
-    EXPECT_GT(CountNot(shown, shown.pixel(1, 1)), 13 * 40);
+    // In the window each button shows its image over the bar's own background.
+    const QImage window = frame().grab().toImage();
+    for (QAction* button : buttons) {
+        QWidget* widget = frame().toolBar()->widgetForAction(button);
+        ASSERT_NE(widget, nullptr);
+        const QImage shown = window.copy(QRect(widget->mapTo(&frame(), QPoint(0, 0)), widget->size()));
+        const QRect image(QPoint((shown.width() - 20) / 2, (shown.height() - 15) / 2), QSize(20, 15));
+        const int bar = FindColour(shown, shown.pixel(shown.width() / 2, 2), 6, image).count;
+        const int drawn = image.width() * image.height() - bar;
+        EXPECT_GT(drawn, 20) << button->data().toInt();
+        EXPECT_LT(drawn, 20 * 15 - 20) << button->data().toInt() << ": the mask colour must show the bar";
+    }
 }
 
 TEST_F(MainWindow, StatusBarShowsPromptsAndIsReadyOtherwise) {
