@@ -1,6 +1,5 @@
 #include "app/norvanta_app.h"
 
-#include <QSettings>
 #include <clocale>
 
 #include "app/about_dialog.h"
@@ -28,11 +27,10 @@ CNorvantaApp::CNorvantaApp() = default;
 CNorvantaApp::~CNorvantaApp() = default;
 
 bool CNorvantaApp::InitInstance() {
-    // The per-user settings key; the program reads and writes no value, and
-    // keeps no list of recent files.
+    // The per-user settings key of QSettings; the program reads and writes no
+    // value there, and keeps no list of recent files.
     QCoreApplication::setOrganizationName(QStringLiteral("Norvanta Applications"));
     QCoreApplication::setApplicationName(QStringLiteral("Norvanta"));
-    QSettings settings;
 
     document_ = std::make_unique<CMainDoc>(*this);
     frame_ = std::make_unique<CMainFrame>(*this, *document_);

@@ -14,8 +14,8 @@ public:
 
     // One frame, whoever asks for it: the timer, a command or a panel.
     virtual void OnDraw() = 0;
-    // Sets the projection of the scene; the base has none.
-    virtual bool SetupProjection() { return true; }
+    // Sets the projection of the scene.
+    virtual bool SetupProjection() = 0;
 
     // First of the 256 font lists; 0 when no font could be built.
     unsigned fontListBase() const { return fontBase_; }

@@ -59,10 +59,8 @@ void CTrackOpenGLView::TrackMotion(QPoint p) {
         const Vector3f k = {t[1] * v[2] - t[2] * v[1], t[2] * v[0] - t[0] * v[2],
                             t[0] * v[1] - t[1] * v[0]};
         trackball_ = v;
-        if (cameraKind_ < kCameraKinds) {
-            const Vector3f axis = TrackballAxis(cameraKind_, k);
-            RotateView(angle, axis[0], axis[1], axis[2]);
-        }
+        const Vector3f axis = TrackballAxis(cameraKind_, k);
+        RotateView(angle, axis[0], axis[1], axis[2]);
         break;
     }
     case kMousePan: {

@@ -40,6 +40,24 @@ inline QApplication& TestApplication() {
     return *application;
 }
 
+// A fluid geometry of facets drawn pickable, scaled to the half extent given.
+inline FemMesh& LoadFluid(Model& m, const Vec3& halfExtent) {
+    m.mesh = std::make_unique<FemMesh>();
+    m.analysisKind = AnalysisKind::Fluid;
+    m.halfExtent = halfExtent;
+    for (size_t c = 0; c < 3; ++c) {
+        m.gridMin[c] = -halfExtent[c];
+        m.gridMax[c] = halfExtent[c];
+        m.view.lightPositions[0][c] = float(-1.5 * halfExtent[c]);
+        m.view.lightPositions[1][c] = float(1.5 * halfExtent[c]);
+    }
+    m.view.lightPositions[0][3] = m.view.lightPositions[1][3] = 1;
+    m.geometryPresent = true;
+    m.freshGeometry = true;
+    m.view.geometryLoaded = true;
+    return *m.mesh;
+}
+
 class ViewTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 640, kHeight = 480;
@@ -56,24 +74,7 @@ protected:
 
     Model& model() { return *host_.model_; }
 
-    // A fluid geometry of facets drawn pickable, scaled to the half extent given.
-    FemMesh& LoadFluid(const Vec3& halfExtent) {
-        Model& m = model();
-        m.mesh = std::make_unique<FemMesh>();
-        m.analysisKind = AnalysisKind::Fluid;
-        m.halfExtent = halfExtent;
-        for (size_t c = 0; c < 3; ++c) {
-            m.gridMin[c] = -halfExtent[c];
-            m.gridMax[c] = halfExtent[c];
-            m.view.lightPositions[0][c] = float(-1.5 * halfExtent[c]);
-            m.view.lightPositions[1][c] = float(1.5 * halfExtent[c]);
-        }
-        m.view.lightPositions[0][3] = m.view.lightPositions[1][3] = 1;
-        m.geometryPresent = true;
-        m.freshGeometry = true;
-        m.view.geometryLoaded = true;
-        return *m.mesh;
-    }
+    FemMesh& LoadFluid(const Vec3& halfExtent) { return test::LoadFluid(model(), halfExtent); }
 
     // One synchronous frame, then what it showed.
     QImage Frame() {
