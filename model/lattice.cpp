@@ -25,7 +25,8 @@ bool AnyRegionMoves(const Model& model) {
     return false;
 }
 
-// The grids made per mesh by AllocateCellGrid.
+}  // namespace
+
 void ReleaseFlowGrids(Model& model) {
     model.fluidGrid.Release();
     model.pressureGradientGrid.Release();
@@ -34,8 +35,6 @@ void ReleaseFlowGrids(Model& model) {
     model.interfaceSurface.Destroy();
     model.gridAllocated = false;
 }
-
-}  // namespace
 
 Status AllocateCellGrid(Model& model) {
     if (model.gridAllocated && model.fluidGrid.counts() == model.cellCount) return Status::Ok();

@@ -19,6 +19,9 @@ Status InitializeLattice(Model& model);
 // frames, and clears the allocation flags.
 void ReleaseGrids(Model& model);
 
+// Frees the grids that AllocateCellGrid makes and clears their flag.
+void ReleaseFlowGrids(Model& model);
+
 // The cylindrical metric (R + y) / R applies: the option is on, R > 0 and
 // every centre the cells hold (without a grid: that the lattice would lay
 // out) lies off the axis, R + y > 0.

@@ -1,0 +1,119 @@
+#include "app/main_doc.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/commands.h"
+#include "app/input_view.h"
+#include "app/norvanta_app.h"
+#include "view/text_view.h"
+
+namespace norvanta {
+namespace {
+
+const char* Suffix(CMainDoc::FileKind kind) {
+    switch (kind) {
+    case CMainDoc::FileKind::Stl: return "stl";
+    case CMainDoc::FileKind::Msh: return "msh";
+    case CMainDoc::FileKind::Z88: return "txt";
+    case CMainDoc::FileKind::Dsf: return "dsf";
+    case CMainDoc::FileKind::Fem: return "fem";
+    }
+    return "";
+}
+
+QWidget* DialogParent() {
+    CTextView* view = The3DView();
+    return view ? view->window() : nullptr;
+}
+
+// The file the user chooses, empty when the dialog is cancelled.
+std::string ChooseFile(QFileDialog::AcceptMode mode, const char* suffix) {
+    QFileDialog dialog(DialogParent());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString::fromLatin1(suffix));
+    dialog.setNameFilter(QStringLiteral("*.") + QString::fromLatin1(suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toLocal8Bit().toStdString();
+}
+
+void ShowFailure(const std::string& path, const Status& status) {
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kMessageTitle),
+                    QString::fromLocal8Bit(path) + QStringLiteral("\n") + QString::fromStdString(status.reason()),
+                    QMessageBox::Ok, DialogParent());
+    box.exec();
+}
+
+}  // namespace
+
+CMainDoc::CMainDoc(const CNorvantaApp& app) : app_(app) {}
+CMainDoc::~CMainDoc() = default;
+
+bool CMainDoc::OnNewDocument() {
+    model_ = std::make_unique<Model>();
+    return true;
+}
+
+void CMainDoc::RefreshResults() {
+    if (inputView_) inputView_->RefreshResults();
+}
+
+int CMainDoc::selectionMode() const { return app_.selectionMode(); }
+
+void CMainDoc::UpdateAllViews(const void* sender) {
+    CTextView* view = The3DView();
+    if (view && view != sender) view->update();
+}
+
+void CMainDoc::OnLoad(FileKind kind) {
+    data_ = std::make_unique<Data>();
+    // Importing or opening while a calculation runs does nothing.
+    if (model_ && !model_->running) {
+        const std::string path = ChooseFile(QFileDialog::AcceptOpen, Suffix(kind));
+        if (!path.empty()) (void)Load(kind, path);
+    }
+    // The panel is rebuilt also after a cancel or a refusal.
+    if (inputView_) inputView_->RebuildFromModel();
+}
+
+Status CMainDoc::Load(FileKind kind, const std::string& path) {
+    if (!data_) data_ = std::make_unique<Data>();
+    Model& model = *model_;
+    Status loaded = Status::Ok();
+    switch (kind) {
+    case FileKind::Stl: loaded = data_->ImportStl(model, path); break;
+    case FileKind::Msh: loaded = data_->ImportMsh(model, path); break;
+    case FileKind::Z88: loaded = data_->ImportZ88(model, path); break;
+    case FileKind::Dsf: loaded = data_->OpenDsf(model, path); break;
+    case FileKind::Fem: loaded = data_->OpenFem(model, path); break;
+    }
+    if (CTextView* view = The3DView()) {
+        const bool import = kind == FileKind::Stl || kind == FileKind::Msh || kind == FileKind::Z88;
+        if (import) view->SetZoomFactor(model.view.zoom);
+        // Selection states belong to the mesh that was there before.
+        view->ClearFaceStates();
+        // A project sets the background colour the next frame clears with.
+        if (!import) view->DrawScene(0, nullptr);
+    }
+    if (!loaded) ShowFailure(path, loaded);
+    return loaded;
+}
+
+void CMainDoc::OnFileSave() {
+    data_ = std::make_unique<Data>();
+    Model& model = *model_;
+    Status saved = Status::Ok();
+    std::string path;
+    if (model.analysisKind == AnalysisKind::Fluid) {
+        path = ChooseFile(QFileDialog::AcceptSave, Suffix(FileKind::Dsf));
+        if (!path.empty()) saved = data_->SaveDsf(model, path);
+    } else if (model.analysisKind == AnalysisKind::FiniteElement) {
+        path = ChooseFile(QFileDialog::AcceptSave, Suffix(FileKind::Fem));
+        if (!path.empty()) saved = data_->SaveFem(model, path);
+    }
+    if (!saved) ShowFailure(path, saved);
+}
+
+}  // namespace norvanta

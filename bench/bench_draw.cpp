@@ -1,0 +1,74 @@
+// Frames per second of the 3D view drawing a body of 200,000 facets, the
+// pickable surface of a fluid model before its first step, in a 1280 x 1024
+// view. Run under a virtual X server with Mesa:
+//   xvfb-run -a -s '-screen 0 1280x1024x24' build/gui/bench/bench_draw
+#include <QApplication>
+#include <QWindow>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "view/text_view.h"
+
+namespace {
+
+using namespace norvanta;
+
+class Host : public ViewHost {
+public:
+    Model* model() override { return &model_; }
+    void RefreshResults() override {}
+    int selectionMode() const override { return 0; }
+    Model model_;
+};
+
+// A sphere of radius r as slices x stacks quads, two facets each.
+void AddSphere(FemMesh& mesh, double r, int slices, int stacks) {
+    auto point = [&](int i, int j) {
+        const double phi = M_PI * j / stacks, theta = 2 * M_PI * i / slices;
+        return Vec3{r * std::sin(phi) * std::cos(theta), r * std::sin(phi) * std::sin(theta), r * std::cos(phi)};
+    };
+    mesh.facets.reserve(size_t(2 * slices * stacks));
+    for (int j = 0; j < stacks; ++j)
+        for (int i = 0; i < slices; ++i) {
+            const Vec3 a = point(i, j), b = point(i + 1, j), c = point(i + 1, j + 1), d = point(i, j + 1);
+            AppendTriangle(mesh, a, b, c, 0);
+            AppendTriangle(mesh, a, c, d, 0);
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    auto host = std::make_unique<Host>();
+    Model& model = host->model_;
+    model.mesh = std::make_unique<FemMesh>();
+    AddSphere(*model.mesh, 0.05, 500, 200);
+    model.analysisKind = AnalysisKind::Fluid;
+    model.halfExtent = {0.05, 0.05, 0.05};
+    model.view.lightPositions = {{{-0.075f, -0.075f, -0.075f, 1}, {0.075f, 0.075f, 0.075f, 1}}};
+    model.geometryPresent = model.view.geometryLoaded = true;
+
+    CTextView view(*host);
+    view.resize(1280, 1024);
+    view.show();
+    for (int i = 0; i < 400 && !(view.windowHandle() && view.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+    for (int i = 0; i < 3; ++i) view.OnDraw();  // warm up
+
+    const int frames = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        view.OnDraw();
+        QCoreApplication::processEvents();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    view.makeCurrent();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::printf("%zu facets, %dx%d view, %s: %d frames in %.2f s, %.1f ms per frame, %.2f frames per second\n",
+                model.mesh->facets.size(), view.clientWidth(), view.clientHeight(), renderer ? renderer : "?", frames,
+                seconds, 1000 * seconds / frames, frames / seconds);
+    view.doneCurrent();
+    return 0;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Helpers of the GUI tests, which run under Xvfb with Mesa: waiting for a
+// window by processing events, reading back what a view drew, finding a
+// colour on screen and building small bodies.
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLWidget>
+#include <QWindow>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "model/mesh.h"
+
+namespace norvanta::test {
+
+// Runs the event loop a few passes without waiting for anything.
+inline void ProcessEvents(int passes = 5) {
+    for (int i = 0; i < passes; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Processes events until the widget's window is on screen; false if it
+// never comes (bounded by tries, not by a clock).
+inline bool WaitExposed(QWidget& widget) {
+    for (int i = 0; i < 400; ++i) {
+        QWindow* window = widget.window()->windowHandle();
+        if (window && window->isExposed()) {
+            ProcessEvents();
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+    }
+    return false;
+}
+
+// What the view showed after its last frame, read back with glReadPixels.
+inline QImage ReadPixels(QOpenGLWidget& view) {
+    view.makeCurrent();
+    QOpenGLExtraFunctions* gl = view.context()->extraFunctions();
+    const QSize size = view.size() * view.devicePixelRatioF();
+    QImage image(size, QImage::Format_RGBA8888);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, view.defaultFramebufferObject());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    view.doneCurrent();
+    return image.mirrored();  // OpenGL's rows go bottom up
+}
+
+struct Blob {
+    int count = 0;
+    QPointF centre;  // window pixels, y down
+    QRect box;
+};
+
+// The pixels of one colour within a tolerance per channel.
+inline Blob FindColour(const QImage& image, QRgb colour, int tolerance = 6, QRect area = {}) {
+    if (area.isNull()) area = image.rect();
+    Blob blob;
+    double sx = 0, sy = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) > tolerance || std::abs(qGreen(p) - qGreen(colour)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(colour)) > tolerance)
+                continue;
+            ++blob.count;
+            sx += x;
+            sy += y;
+            blob.box |= QRect(x, y, 1, 1);
+        }
+    if (blob.count) blob.centre = QPointF(sx / blob.count, sy / blob.count);
+    return blob;
+}
+
+// Pixels that are not the background colour.
+inline int CountNot(const QImage& image, QRgb background, QRect area = {}) {
+    if (area.isNull()) area = image.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) ++count;
+    return count;
+}
+
+// Appends the 12 facets of an axis-aligned cube, wound counter-clockwise
+// seen from outside as an STL body is, all of one surface type.
+inline void AddCube(FemMesh& mesh, const Vec3& c, double half, int32_t surfaceType) {
+    auto p = [&](int x, int y, int z) { return Vec3{c[0] + x * half, c[1] + y * half, c[2] + z * half}; };
+    const int quads[6][4][3] = {
+        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},      {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+        {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},      {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+        {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},      {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+    };
+    for (const auto& q : quads) {
+        const Vec3 a = p(q[0][0], q[0][1], q[0][2]), b = p(q[1][0], q[1][1], q[1][2]);
+        const Vec3 d = p(q[2][0], q[2][1], q[2][2]), e = p(q[3][0], q[3][1], q[3][2]);
+        AppendTriangle(mesh, a, b, d, 0).surfaceType = surfaceType;
+        AppendTriangle(mesh, a, d, e, 0).surfaceType = surfaceType;
+    }
+}
+
+// A scratch folder of this test process, removed with it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : path_(std::filesystem::temp_directory_path() / ("norvanta-gui-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string Write(const std::string& name, const std::string& contents) const {
+        const std::filesystem::path file = path_ / name;
+        std::ofstream(file, std::ios::binary) << contents;
+        return file.string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace norvanta::test

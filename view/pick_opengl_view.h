@@ -1,0 +1,67 @@
+#pragma once
+// The scene layer of the 3D view: the scene function DrawScene that runs one
+// frame of the program, the pickable faces with their selection names and
+// states, and text through the bitmap font.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "view/scene_calls.h"
+#include "view/track_opengl_view.h"
+
+namespace norvanta {
+
+class CPickOpenGLView : public CTrackOpenGLView {
+    Q_OBJECT
+public:
+    enum SceneMode : uint32_t { kFrame = 1, kSelectionRender = 2, kStorePick = 3 };
+    static constexpr uint32_t kFaceCategoryName = 6914;  // pushed before the pickable faces
+    static constexpr uint32_t kAfterFacesName = 6913;
+    static constexpr uint32_t kNoPick = 10000000;
+    static constexpr size_t kPickNames = 10;
+
+    explicit CPickOpenGLView(ViewHost& host, QWidget* parent = nullptr);
+
+    // The whole scene of a frame, drawn between the frame's set-up and finish.
+    virtual bool RenderScene() = 0;
+    // Mode 1: one frame of the program. 2: the pickable faces under their
+    // names. 3: stores the 10 names of a hit as the pick record. Any other
+    // mode sets the clear colour only.
+    virtual void DrawScene(uint32_t mode, const uint32_t* names);
+    // A single-byte string at a raster position through the font lists.
+    void DrawText(float x, float y, const char* text, float r, float g, float b, float a);
+
+    // Every face unselected, one state per face ordinal of the current mesh.
+    void ClearFaceStates();
+    const std::vector<uint32_t>& faceStates() const { return faceStates_; }
+    const std::array<uint32_t, kPickNames>& pickRecord() const { return pickRecord_; }
+
+    SceneCalls calls;
+
+protected:
+    // Sets the clear colour the next frame clears with.
+    void ApplyClearColour();
+
+    // False while a frame runs for a view that is not shown: the model
+    // changes as in any frame, nothing is drawn.
+    bool drawing_ = true;
+
+private:
+    void FrameWork(Model& model);
+    void DrawFemResults(Model& model);
+    void SolveFem(Model& model);
+    void DrawPickableFaces(Model& model);
+    void DrawFacets(Model& model);
+    void DrawTetrahedronFaces(Model& model);
+    void ProcessPickedFace(Model& model, int32_t& type, uint32_t ordinal, const Vec3& normal);
+    bool FacesCamera(const Vec3& normal) const;
+    void SetFaceLook(const Model& model, int32_t type, uint32_t state, bool tetrahedronFace);
+    void CaptureVoltage(Model& model, MeshElement& tetrahedron, int face);
+    void Draw(const std::function<void()>& call) const;
+
+    std::array<uint32_t, kPickNames> pickRecord_{};
+    std::vector<uint32_t> faceStates_;
+    std::array<float, 4> clearColour_{0, 0, 0, 0};
+};
+
+}  // namespace norvanta
