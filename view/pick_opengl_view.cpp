@@ -336,7 +336,7 @@ void CPickOpenGLView::SetFaceLook(const Model& model, int32_t type, uint32_t sta
 }
 
 void CPickOpenGLView::ProcessPickedFace(Model& model, int32_t& type, uint32_t ordinal, const Vec3& normal) {
-    SelectionGroups& groups = model.selectionGroups;
+    SelectionGroups& groups = *model.selectionGroups;
     if (type == 0) {
         // A face without a type opens a new group; there is room for 100.
         if (groups.groupCount >= kMaxSelectionGroups) return;

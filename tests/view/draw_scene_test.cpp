@@ -295,7 +295,7 @@ TEST_F(DrawSceneTest, StoredPickTurnsTheFaceOnByTheSelectionMode) {
     Frame();
     for (const PickRow& row : rows) {
         Model& m = model();
-        m.selectionGroups.groupCount = 10;
+        m.selectionGroups->groupCount = 10;
         host_.mode = row.mode;
         view_->ClearFaceStates();
         m.mesh->facets[2].normal = row.normal;
@@ -307,14 +307,14 @@ TEST_F(DrawSceneTest, StoredPickTurnsTheFaceOnByTheSelectionMode) {
                 FrameCalls();
             }
             m.mesh->facets[2].surfaceType = row.type;
-            m.selectionGroups.groupCount = 10;
+            m.selectionGroups->groupCount = 10;
         }
         m.mesh->facets[2].surfaceType = row.type;
         StorePick(2);
         const Calls c = FrameCalls();
         EXPECT_EQ(m.mesh->facets[2].surfaceType, row.typeAfter) << row.name;
         EXPECT_EQ(view_->faceStates()[2], row.stateAfter) << row.name;
-        EXPECT_EQ(m.selectionGroups.groupCount, 10 + row.newGroups) << row.name;
+        EXPECT_EQ(m.selectionGroups->groupCount, 10 + row.newGroups) << row.name;
         EXPECT_TRUE(Has(c, "group 2 " + std::to_string(row.stateAfter))) << row.name;
         // The pick is processed by one frame only.
         EXPECT_FALSE(Has(FrameCalls(), "group 2 " + std::to_string(row.stateAfter))) << row.name;
@@ -339,10 +339,10 @@ TEST_F(DrawSceneTest, NoHundredAndFirstSelectionGroup) {
     AddCube(mesh, {0, 0, 0}, 0.1, 0);
     Record();
     Frame();
-    model().selectionGroups.groupCount = kMaxSelectionGroups;
+    model().selectionGroups->groupCount = kMaxSelectionGroups;
     StorePick(2);
     const Calls c = FrameCalls();
-    EXPECT_EQ(model().selectionGroups.groupCount, kMaxSelectionGroups);
+    EXPECT_EQ(model().selectionGroups->groupCount, kMaxSelectionGroups);
     EXPECT_EQ(mesh.facets[2].surfaceType, 0);
     EXPECT_EQ(view_->faceStates()[2], 0u);
     EXPECT_FALSE(Has(c, "group 2 1"));
