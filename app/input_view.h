@@ -5,6 +5,8 @@
 // makes on it.
 #include <QWidget>
 
+#include "files/species_database.h"
+
 namespace norvanta {
 
 class CMainDoc;
@@ -23,9 +25,12 @@ public:
     // Once per frame, before the 3D view draws. The panel's read-outs are
     // refreshed here once the form has them.
     void RefreshResults() {}
+    // The species and reaction tables, loaded once per process.
+    SpeciesTables& speciesTables() { return speciesTables_; }
 
 private:
     CMainDoc& document_;
+    SpeciesTables speciesTables_;
 };
 
 // The one input panel, which other subsystems reach; null while there is none.

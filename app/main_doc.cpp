@@ -39,6 +39,12 @@ std::string ChooseFile(QFileDialog::AcceptMode mode, const char* suffix) {
     return dialog.selectedFiles().front().toLocal8Bit().toStdString();
 }
 
+void ShowMessage(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle), QString::fromStdString(text),
+                    QMessageBox::Ok, DialogParent());
+    box.exec();
+}
+
 void ShowFailure(const std::string& path, const Status& status) {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kMessageTitle),
                     QString::fromLocal8Bit(path) + QStringLiteral("\n") + QString::fromStdString(status.reason()),
@@ -72,7 +78,15 @@ void CMainDoc::OnLoad(FileKind kind) {
     // Importing or opening while a calculation runs does nothing.
     if (model_ && !model_->running) {
         const std::string path = ChooseFile(QFileDialog::AcceptOpen, Suffix(kind));
-        if (!path.empty()) (void)Load(kind, path);
+        if (!path.empty()) {
+            (void)Load(kind, path);
+        } else if (kind == FileKind::Stl || kind == FileKind::Msh || kind == FileKind::Z88) {
+            const ImportFormat format = kind == FileKind::Stl   ? ImportFormat::Stl
+                                        : kind == FileKind::Msh ? ImportFormat::Gmsh
+                                                                : ImportFormat::Z88;
+            data_->CancelImport(*model_, format);
+            if (CTextView* view = The3DView()) view->SetZoomFactor(model_->view.zoom);
+        }
     }
     // The panel is rebuilt also after a cancel or a refusal.
     if (inputView_) inputView_->RebuildFromModel();
@@ -80,6 +94,11 @@ void CMainDoc::OnLoad(FileKind kind) {
 
 Status CMainDoc::Load(FileKind kind, const std::string& path) {
     if (!data_) data_ = std::make_unique<Data>();
+    if (inputView_) {
+        // A plasma project loads the panel's species tables as it opens.
+        data_->speciesTables = &inputView_->speciesTables();
+        data_->showMessage = [](const std::string& text) { ShowMessage(text); };
+    }
     Model& model = *model_;
     Status loaded = Status::Ok();
     switch (kind) {

@@ -9,6 +9,8 @@
 
 namespace norvanta {
 
+enum class ImportFormat { Stl, Gmsh, Z88 };
+
 class Data {
 public:
     double formatVersion = 2.0;
@@ -22,6 +24,9 @@ public:
     // Tetrahedral meshes of an engineering model, in millimetres.
     Status ImportMsh(Model& model, const std::string& path);
     Status ImportZ88(Model& model, const std::string& path);
+    // A cancelled import dialog: what the import does before its dialog, and
+    // the view's lights and zoom from the current box.
+    void CancelImport(Model& model, ImportFormat format);
 
     // Fluid project file: settings, regions, materials, facets and the first
     // frame. The restart form writes beside the open project under its

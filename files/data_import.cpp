@@ -134,23 +134,29 @@ Status CheckMeshSize(const TetraMesh& read) {
     return Status::Ok();
 }
 
-enum class MeshFormat { Gmsh, Z88 };
+// What an import does before its file dialog, also when the dialog is then
+// cancelled.
+void BeforeImportDialog(Model& model, ImportFormat format) {
+    if (format != ImportFormat::Z88 && model.gridAllocated) ResetModel(model, kResetRelease);
+    if (format != ImportFormat::Stl) {
+        model.threeDimensionalMesh = false;
+        model.solveVelocity = false;
+    }
+}
 
-Status ImportTetraMesh(Model& model, const std::string& path, MeshFormat format) {
+Status ImportTetraMesh(Model& model, const std::string& path, ImportFormat format) {
     if (model.running) return Status::Fail("a calculation is running");
-    if (format == MeshFormat::Gmsh && model.gridAllocated) ResetModel(model, kResetRelease);
-    model.threeDimensionalMesh = false;
-    model.solveVelocity = false;
+    BeforeImportDialog(model, format);
     model.importPath = path;
     std::string text;
     TetraMesh mesh;
     Status read = ReadFileBytes(path, text);
-    if (read) read = format == MeshFormat::Gmsh ? ParseGmsh(text, mesh) : ParseZ88(text, mesh);
+    if (read) read = format == ImportFormat::Gmsh ? ParseGmsh(text, mesh) : ParseZ88(text, mesh);
     std::string().swap(text);
     if (read) read = CheckMeshSize(mesh);
     if (read) {
         model.framesFromFile = false;
-        if (format == MeshFormat::Z88) model.resultsLoaded = false;
+        if (format == ImportFormat::Z88) model.resultsLoaded = false;
         CommitTetraMesh(model, mesh);
     }
     PlaceViewOnBox(model);
@@ -161,7 +167,7 @@ Status ImportTetraMesh(Model& model, const std::string& path, MeshFormat format)
 
 Status Data::ImportStl(Model& model, const std::string& path) {
     if (model.running) return Status::Fail("a calculation is running");
-    if (model.gridAllocated) ResetModel(model, kResetRelease);
+    BeforeImportDialog(model, ImportFormat::Stl);
     model.importPath = path;
     std::string bytes;
     std::vector<Triangle> triangles;
@@ -175,12 +181,18 @@ Status Data::ImportStl(Model& model, const std::string& path) {
     return read;
 }
 
+void Data::CancelImport(Model& model, ImportFormat format) {
+    if (model.running) return;
+    BeforeImportDialog(model, format);
+    PlaceViewOnBox(model);
+}
+
 Status Data::ImportMsh(Model& model, const std::string& path) {
-    return ImportTetraMesh(model, path, MeshFormat::Gmsh);
+    return ImportTetraMesh(model, path, ImportFormat::Gmsh);
 }
 
 Status Data::ImportZ88(Model& model, const std::string& path) {
-    return ImportTetraMesh(model, path, MeshFormat::Z88);
+    return ImportTetraMesh(model, path, ImportFormat::Z88);
 }
 
 }  // namespace norvanta
