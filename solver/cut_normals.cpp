@@ -1,5 +1,6 @@
 #include "solver/cut_normals.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/vec_ops.h"
@@ -9,54 +10,96 @@ namespace {
 
 double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Fits the plane a . d = 1 through the flagged surface points of layer 0
-// around the cell, d taken from the cell's centre.
+// Eigenvalues (ascending) and unit eigenvectors (columns) of a symmetric
+// 3 x 3 matrix, by cyclic Jacobi rotations.
+void SymmetricEigen(double a[3][3], double values[3], double vectors[3][3]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) vectors[r][c] = r == c;
+    for (int sweep = 0; sweep < 32; ++sweep) {
+        const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+        const double diagonal = a[0][0] * a[0][0] + a[1][1] * a[1][1] + a[2][2] * a[2][2];
+        if (!(off > 1e-32 * diagonal)) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (a[p][q] == 0) continue;
+                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+                const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < 3; ++k) {
+                    const double kp = a[k][p], kq = a[k][q];
+                    a[k][p] = c * kp - s * kq;
+                    a[k][q] = s * kp + c * kq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double pk = a[p][k], qk = a[q][k];
+                    a[p][k] = c * pk - s * qk;
+                    a[q][k] = s * pk + c * qk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double kp = vectors[k][p], kq = vectors[k][q];
+                    vectors[k][p] = c * kp - s * kq;
+                    vectors[k][q] = s * kp + c * kq;
+                }
+            }
+    }
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int x, int y) { return a[x][x] < a[y][y]; });
+    double sorted[3][3];
+    for (int n = 0; n < 3; ++n) {
+        values[n] = a[order[n]][order[n]];
+        for (int r = 0; r < 3; ++r) sorted[r][n] = vectors[r][order[n]];
+    }
+    std::copy(&sorted[0][0], &sorted[0][0] + 9, &vectors[0][0]);
+}
+
+// The plane through the flagged surface points of layer 0 around the cell,
+// fitted by total least squares: its normal is the direction in which the
+// points spread least about their centroid. (A fit of a . d = 1 from the
+// cell centre has no solution for a plane through the centre and turns
+// arbitrarily for one that passes near it.)
 bool FitPlaneNormal(Model& model, int i, int j, int k) {
     const FlowGrid& grid = model.fluidGrid;
     const GridView<FluidCell> cells = grid.view();
     FluidCell& cell = cells(i, j, k);
-    double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
-    Vec3 b{};
+    double s[3][3] = {};
+    Vec3 sum{}, orientation = cell.hitNormal, blockHitNormals{};
+    int count = 0;
     bool any = false;
     for (int ni = i - 1; ni <= i + 1; ++ni)
         for (int nj = j - 1; nj <= j + 1; ++nj)
             for (int nk = k - 1; nk <= k + 1; ++nk) {
                 const size_t offset = cells.Offset(ni, nj, nk);
                 const FluidCell& n = cells.data[offset];
+                for (int a = 0; a < 3; ++a) blockHitNormals[size_t(a)] += n.hitNormal[size_t(a)];
                 if (n.surfacePointCount[0] == 0) continue;
                 any = true;
                 const CellHits* hits = grid.Hits(offset, 0);
                 if (!hits) continue;
                 for (int p = 0; p < n.surfacePointCount[0] && p < kSurfacePoints; ++p) {
                     if (!n.surfacePointFlags[p]) continue;
-                    const Vec3& q = hits->surfacePoints[p];
-                    const double dx = q[0] - cell.centre[0], dy = q[1] - cell.centre[1],
-                                 dz = q[2] - cell.centre[2];
-                    sxx += dx * dx;
-                    syy += dy * dy;
-                    szz += dz * dz;
-                    sxy += dx * dy;
-                    sxz += dx * dz;
-                    syz += dy * dz;
-                    b[0] += dx;
-                    b[1] += dy;
-                    b[2] += dz;
+                    const Vec3 d = {hits->surfacePoints[p][0] - cell.centre[0], hits->surfacePoints[p][1] - cell.centre[1],
+                                    hits->surfacePoints[p][2] - cell.centre[2]};
+                    for (int r = 0; r < 3; ++r) {
+                        sum[size_t(r)] += d[size_t(r)];
+                        for (int c = 0; c < 3; ++c) s[r][c] += d[size_t(r)] * d[size_t(c)];
+                    }
+                    ++count;
                 }
             }
-    if (!any) return false;
-    const double det = sxx * syy * szz - sxy * sxy * szz - sxz * sxz * syy + 2 * sxy * sxz * syz -
-                       syz * syz * sxx;
-    // Relative to the scale of S: points on a plane through the centre, or
-    // on a line, leave only rounding in the determinant.
-    const double trace = sxx + syy + szz;
-    if (!std::isfinite(det) || std::fabs(det) <= 1e-12 * trace * trace * trace) return false;
-    // a = S^-1 b by the adjugate.
-    const double axx = syy * szz - syz * syz, ayy = sxx * szz - sxz * sxz, azz = sxx * syy - sxy * sxy;
-    const double axy = sxz * syz - sxy * szz, axz = sxy * syz - sxz * syy, ayz = sxy * sxz - sxx * syz;
-    Vec3 a = {(axx * b[0] + axy * b[1] + axz * b[2]) / det, (axy * b[0] + ayy * b[1] + ayz * b[2]) / det,
-              (axz * b[0] + ayz * b[1] + azz * b[2]) / det};
-    if (Dot(a, cell.hitNormal) < 0) a = {-a[0], -a[1], -a[2]};
-    cell.surfaceNormal[0] = VecNormalizeSafe(a);
+    if (!any || count < 3) return false;
+    double covariance[3][3], values[3], vectors[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) covariance[r][c] = s[r][c] - sum[size_t(r)] * sum[size_t(c)] / count;
+    SymmetricEigen(covariance, values, vectors);
+    // Points on a line, or all in one place, leave the plane undefined.
+    const double trace = values[0] + values[1] + values[2];
+    if (!std::isfinite(trace) || !(values[1] > 1e-12 * trace)) return false;
+    Vec3 normal = {vectors[0][0], vectors[1][0], vectors[2][0]};
+    // Into the fluid, as the triangles face: the cell's last hit normal, or
+    // those of its block when it has none.
+    if (orientation == Vec3{}) orientation = blockHitNormals;
+    if (Dot(normal, orientation) < 0) normal = {-normal[0], -normal[1], -normal[2]};
+    cell.surfaceNormal[0] = VecNormalizeSafe(normal);
     return true;
 }
 
