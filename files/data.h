@@ -4,6 +4,7 @@
 // rejected file leaves the model as a file that cannot be opened does.
 #include <string>
 
+#include "files/species_database.h"
 #include "model/model.h"
 
 namespace norvanta {
@@ -11,6 +12,10 @@ namespace norvanta {
 class Data {
 public:
     double formatVersion = 2.0;
+    // Where opening a plasma project loads the species and reaction tables,
+    // and where their loader reports; none leaves the tables alone.
+    SpeciesTables* speciesTables = nullptr;
+    MessageSink showMessage;
 
     // Geometry of a fluid model: binary or ASCII STL in millimetres.
     Status ImportStl(Model& model, const std::string& path);

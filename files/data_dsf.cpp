@@ -207,6 +207,11 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
     file.version = r.Get<float>();
     for (ColorRef& c : file.colourRefs) c = r.Get<uint32_t>();
     if (!r.ok()) return Status::Fail("the file is too short to be a project file");
+    // A section cut short is dropped, and so is a frame without all three of
+    // its sections; endTagPos then names where the dropped part began, so
+    // that a continued run writes its frames after what was kept.
+    bool cut = false;
+    int64_t lastFrameStart = 0;
     while (r.left() >= 4) {
         const int64_t tagPosition = int64_t(r.position());
         file.endTagPos = tagPosition;
@@ -227,7 +232,10 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
             if (Status s = ReadRegionsAndMaterials(r, file.stored); !s) return s;
         } else if (tag == kTagFacet) {
             const uint8_t* image = r.Take(MeshElement::kImageSize);
-            if (!image) break;
+            if (!image) {
+                cut = true;
+                break;
+            }
             MeshElement facet;
             if (Status s = DecodeMeshElement(std::span<const uint8_t, MeshElement::kImageSize>(image, MeshElement::kImageSize), std::nullopt, facet); !s)
                 return s;
@@ -239,7 +247,10 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
             frame.time = r.Get<float>();
             const double friction = r.Get<float>();
             const double timeIncrement = r.Get<float>();
-            if (!r.ok()) break;
+            if (!r.ok()) {
+                cut = true;
+                break;
+            }
             if (Status s = CheckFrameTimeIncrement(timeIncrement); !s) return s;
             Model& settings = *file.settings;
             settings.artificialFriction = friction;
@@ -247,29 +258,37 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
             frame.counts = settings.cellCount;
             frame.hasFieldData = settings.plasma;
             frame.speciesCount = settings.plasma ? settings.speciesCount : 0;
-            if (r.left() < 4 || r.Get<int32_t>() != kTagFrameCells) {
-                if (!r.ok()) break;
-                return Status::Fail("a frame header is not followed by its cells");
+            if (r.left() < 4) {
+                cut = true;
+                break;
             }
-            if (!ReadFrameCells(r, frame)) break;
+            if (r.Get<int32_t>() != kTagFrameCells) return Status::Fail("a frame header is not followed by its cells");
+            if (!ReadFrameCells(r, frame)) {
+                cut = true;
+                break;
+            }
             file.frames.push_back(std::move(frame));
             file.lastFrameHasMarkers = false;
+            lastFrameStart = tagPosition;
         } else if (tag == kTagFrameCells) {
             return Status::Fail("frame cells come without their frame header");
         } else if (tag == kTagInterfaceNodes) {
             if (file.frames.empty() || file.lastFrameHasMarkers)
                 return Status::Fail("interface markers come without their frame");
-            bool cut = false;
             if (Status s = ReadMarkers(r, *file.settings, file.stored.regionCount, file.frames.back(), cut); !s) return s;
             if (cut) break;
             file.lastFrameHasMarkers = true;
         }
     }
-    file.endTagPos = int64_t(r.position());
+    if (!cut) file.endTagPos = int64_t(r.position());
+    if (!file.lastFrameHasMarkers) {
+        file.frames.pop_back();
+        file.endTagPos = lastFrameStart;
+    }
     return Status::Ok();
 }
 
-void CommitDsf(Model& model, DsfContents& file, std::string_view bytes) {
+void CommitDsf(const Data& data, Model& model, DsfContents& file, std::string_view bytes) {
     model.newResultFile = false;
     model.freshGeometry = true;
     if (model.boundarySet && model.meshSet)
@@ -295,6 +314,7 @@ void CommitDsf(Model& model, DsfContents& file, std::string_view bytes) {
     model.timeIncrement = file.settings->timeIncrement;
     model.projectFieldData = model.plasma;
     model.projectSpeciesCount = model.plasma ? model.speciesCount : 0;
+    LoadTablesForPlasma(data, model);
 
     CommitRegions(model, file.stored);
     const std::vector<RegionRecord>& regions = file.stored.regions;
@@ -341,22 +361,14 @@ Status Data::SaveDsfRestart(Model& model) {
 }
 
 Status Data::OpenDsf(Model& model, const std::string& path) {
-    if (model.running) return Status::Fail("a calculation is running");
-    if (model.gridAllocated) ResetModel(model, kResetRelease);
-    model.projectPath = path;
     std::string bytes;
-    Status read = ReadFileBytes(path, bytes);
     DsfContents file;
-    try {
-        if (read) read = ParseDsf(bytes, file);
-    } catch (const std::bad_alloc&) {
-        read = Status::Fail("not enough memory to read the project");
-    }
+    Status read = ReadProject(model, path, bytes, [&](std::string_view b) { return ParseDsf(b, file); });
     if (read && !file.settingsSeen) read = Status::Fail("the file has no settings section");
     if (read && file.stored.regions.empty()) read = Status::Fail("the file has no regions section");
     if (read) {
         formatVersion = file.version;
-        CommitDsf(model, file, bytes);
+        CommitDsf(*this, model, file, bytes);
         PlaceLightsOnBox(model);
         if (Status grids = SetUpGridsAfterMesh(model); !grids) {
             model.resultsLoaded = false;

@@ -146,7 +146,7 @@ void ChooseDisplay(Model& model) {
     if (model.hasElectronics) model.panel.displayChoice = 9;
 }
 
-void CommitFem(Model& model, FemContents& file, std::string_view bytes) {
+void CommitFem(const Data& data, Model& model, FemContents& file, std::string_view bytes) {
     model.view.geometryLoaded = true;
     model.solveVelocity = false;
     model.displayQuantity = DisplayQuantity(file.displayQuantity);
@@ -154,6 +154,7 @@ void CommitFem(Model& model, FemContents& file, std::string_view bytes) {
     ByteReader settings(bytes.substr(file.settingsOffset));
     SettingsIn in{settings};
     TransferSettings(in, model);
+    LoadTablesForPlasma(data, model);
     ChooseDisplay(model);
     model.baseTimeIncrement = model.timeIncrement;
     for (size_t a = 0; a < 3; ++a) model.halfExtent[a] = (model.gridMax[a] - model.gridMin[a]) / 2;
@@ -238,18 +239,10 @@ Status Data::SaveFem(Model& model, const std::string& path) {
 }
 
 Status Data::OpenFem(Model& model, const std::string& path) {
-    if (model.running) return Status::Fail("a calculation is running");
-    if (model.gridAllocated) ResetModel(model, kResetRelease);
-    model.projectPath = path;
     std::string bytes;
-    Status read = ReadFileBytes(path, bytes);
     FemContents file;
-    try {
-        if (read) read = ParseFem(bytes, file);
-    } catch (const std::bad_alloc&) {
-        read = Status::Fail("not enough memory to read the project");
-    }
-    if (read) CommitFem(model, file, bytes);
+    Status read = ReadProject(model, path, bytes, [&](std::string_view b) { return ParseFem(b, file); });
+    if (read) CommitFem(*this, model, file, bytes);
     SetColoursFromRefs(model);
     return read;
 }

@@ -53,7 +53,7 @@ Vec3 CentreBox(Model& model) {
 Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 void CommitStl(Model& model, const std::vector<Triangle>& triangles) {
-    model.selectionGroups.groupCount = 0;
+    model.selectionGroups->groupCount = 0;
     model.geometryReady = false;
     model.solveVelocity = true;
     model.analysisKind = AnalysisKind::Fluid;
@@ -65,23 +65,25 @@ void CommitStl(Model& model, const std::vector<Triangle>& triangles) {
     model.mesh = std::make_unique<FemMesh>();
     StartBox(model);
 
+    for (const Triangle& t : triangles)
+        for (const Vec3& p : t) GrowBox(model, p);
+    model.regionCount += 1;
+    const Vec3 centre = CentreBox(model);
+    // Each facet is centred right after it is made, while it is in the
+    // cache; its normal comes from the vertices as read.
     FemMesh& mesh = *model.mesh;
     mesh.facets.reserve(triangles.size());
     for (const Triangle& t : triangles) {
-        for (const Vec3& p : t) GrowBox(model, p);
-        AppendTriangle(mesh, t[0], t[1], t[2], 0);
-    }
-    model.regionCount += 1;
-    const Vec3 centre = CentreBox(model);
-    for (MeshElement& facet : mesh.facets)
+        MeshElement& facet = AppendTriangle(mesh, t[0], t[1], t[2], 0);
         for (size_t v = 0; v < 3; ++v) {
             facet.vertices[v] = Minus(facet.vertices[v], centre);
             facet.referenceVertices[v] = facet.vertices[v];
         }
+    }
 }
 
 void CommitTetraMesh(Model& model, TetraMesh& read) {
-    model.selectionGroups.groupCount = 0;
+    model.selectionGroups->groupCount = 0;
     model.geometryReady = false;
     model.analysisKind = AnalysisKind::FiniteElement;
     if (!model.freshGeometry) ResetForMeshImport(model);

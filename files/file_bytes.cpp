@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -10,6 +11,9 @@ namespace norvanta {
 
 Status ReadFileBytes(const std::string& path, std::string& bytes) {
     bytes.clear();
+    // A folder opens for reading on some systems and reports an absurd size.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return Status::Fail("cannot open " + path + ": it is a folder");
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return Status::Fail("cannot open " + path + ": " + std::strerror(errno));
     try {

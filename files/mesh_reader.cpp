@@ -170,10 +170,9 @@ Status ParseZ88(std::string_view text, TetraMesh& mesh) {
         if (!header[1] || !header[2]) return Status::Fail("the Z88 header lacks its node and element counts");
         const size_t left = text.size();
         // A node line has five words, an element line twelve.
-        if (*header[1] < 1 || uint64_t(*header[1]) > left / 10)
-            return Status::Fail("the Z88 node count is missing or larger than the file");
-        if (*header[2] < 1 || uint64_t(*header[2]) > left / 24)
-            return Status::Fail("the Z88 element count is missing or larger than the file");
+        if (*header[1] < 1 || *header[2] < 1) return Status::Fail("the Z88 file holds no node or no element");
+        if (uint64_t(*header[1]) > left / 10) return Status::Fail("the Z88 node count is larger than the file");
+        if (uint64_t(*header[2]) > left / 24) return Status::Fail("the Z88 element count is larger than the file");
         const int64_t fileNodes = *header[1], elements = *header[2];
 
         std::vector<Vec3> nodes;
@@ -193,7 +192,8 @@ Status ParseZ88(std::string_view text, TetraMesh& mesh) {
             std::array<uint32_t, 4> corners{};
             for (int n = 0; n < 10; ++n) {
                 std::optional<int64_t> node = ParseInt(scan.NextToken());
-                if (!node || *node < 1 || *node > fileNodes)
+                if (!node) return Status::Fail("Z88 element " + std::to_string(e + 1) + " is cut short or malformed");
+                if (*node < 1 || *node > fileNodes)
                     return Status::Fail("Z88 element " + std::to_string(e + 1) + " names a node outside 1.." +
                                         std::to_string(fileNodes));
                 if (n < 4) {

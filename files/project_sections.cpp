@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
+
+#include "files/file_bytes.h"
+#include "model/reset.h"
 
 namespace norvanta {
 
@@ -107,6 +111,25 @@ Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) 
         return Status::Fail("cannot write " + path);
     }
     return Status::Ok();
+}
+
+Status ReadProject(Model& model, const std::string& path, std::string& bytes,
+                   const std::function<Status(std::string_view)>& parse) {
+    if (model.running) return Status::Fail("a calculation is running");
+    if (model.gridAllocated) ResetModel(model, kResetRelease);
+    model.projectPath = path;
+    Status read = ReadFileBytes(path, bytes);
+    try {
+        if (read) read = parse(bytes);
+    } catch (const std::bad_alloc&) {
+        read = Status::Fail("not enough memory to read the project");
+    }
+    return read;
+}
+
+void LoadTablesForPlasma(const Data& data, Model& model) {
+    if (model.plasma && data.speciesTables)
+        (void)LoadSpeciesDatabase(*data.speciesTables, model, data.showMessage);
 }
 
 void SetColoursFromRefs(Model& model) {

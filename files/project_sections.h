@@ -3,10 +3,12 @@
 // tags, the settings section in its stored order, the region and material
 // sections, and safe creation of a new file.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "files/byte_io.h"
+#include "files/data.h"
 #include "model/model.h"
 
 namespace norvanta {
@@ -73,7 +75,7 @@ void TransferSharedSettings(IO& io, M& m) {
     io.Byte(m.hasMhd);
     io.Byte(m.hasForce);
     io.Byte(m.hasElectronics);
-    io.Selection(m.selectionGroups);
+    io.Selection(*m.selectionGroups);
     io.Int(m.turbulenceModel);
     io.Float(m.saveInterval);
     io.ByteInt(m.surfaceTensionOn);
@@ -116,6 +118,16 @@ void CommitRegions(Model& model, const StoredRegions& stored);
 // Writes a whole new file beside the target and renames it over the target
 // only when complete, so a failed save keeps what was there.
 Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A plasma project needs the species tables; a failed load leaves the
+// project open, as the tables can be loaded later.
+void LoadTablesForPlasma(const Data& data, Model& model);
+
+// The start every project open shares: refused while a calculation runs;
+// a grid is released; the path is kept; the whole file is read and parsed
+// into contents that the caller commits only when this succeeds.
+Status ReadProject(Model& model, const std::string& path, std::string& bytes,
+                   const std::function<Status(std::string_view)>& parse);
 
 // Drawing colours from the stored COLORREFs: each byte / 256.
 void SetColoursFromRefs(Model& model);

@@ -50,6 +50,14 @@ CellHits* FlowGrid::HitsForWrite(size_t cell, int layer) {
     return &pool[size_t(slot - 1)];
 }
 
+uint64_t FlowGrid::AllocatedBytes() const {
+    uint64_t bytes = uint64_t(cells_.size()) * sizeof(FluidCell);
+    for (int layer = 0; layer < kLayers; ++layer)
+        bytes += uint64_t(hitSlot_[size_t(layer)].size()) * sizeof(int32_t) +
+                 uint64_t(hitPool_[size_t(layer)].size()) * sizeof(CellHits);
+    return bytes;
+}
+
 void FlowGrid::ClearHits(int layer) {
     std::deque<CellHits>& pool = hitPool_[size_t(layer)];
     if (pool.empty()) return;

@@ -114,6 +114,8 @@ public:
     // Drops every cell's hits of a layer.
     void ClearHits(int layer);
     size_t hitRecordCount(int layer) const { return hitPool_[size_t(layer)].size(); }
+    // Bytes held by the cells, the hit index and the hit records.
+    uint64_t AllocatedBytes() const;
 
 private:
     GridStorage<FluidCell> cells_;

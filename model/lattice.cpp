@@ -29,6 +29,9 @@ bool AnyRegionMoves(const Model& model) {
 void ReleaseFlowGrids(Model& model) {
     model.fluidGrid.Release();
     model.pressureGradientGrid.Release();
+    model.contourSurface.Destroy();
+    model.bodySurface.Destroy();
+    model.interfaceSurface.Destroy();
     model.gridAllocated = false;
 }
 
@@ -37,8 +40,11 @@ void ReleaseFlowGrids(Model& model) {
 Status AllocateCellGrid(Model& model) {
     if (model.gridAllocated && model.fluidGrid.counts() == model.cellCount) return Status::Ok();
     ReleaseFlowGrids(model);
-    Status made = model.fluidGrid.Allocate(model.cellCount);
-    if (made) made = model.pressureGradientGrid.Allocate(model.cellCount, "pressure-gradient grid");
+    const CellCounts& n = model.cellCount;
+    Status made = model.fluidGrid.Allocate(n);
+    if (made) made = model.pressureGradientGrid.Allocate(n, "pressure-gradient grid");
+    for (IsoSurface* surface : {&model.contourSurface, &model.bodySurface, &model.interfaceSurface})
+        if (made) made = surface->Create(n[0], n[1], n[2]);
     if (!made) {
         ReleaseFlowGrids(model);
         return made;

@@ -10,6 +10,7 @@
 #include "model/field_grid.h"
 #include "model/flow_grid.h"
 #include "model/interface_node.h"
+#include "model/iso_surface.h"
 #include "model/mesh.h"
 #include "model/records.h"
 #include "model/result_frame.h"
@@ -206,6 +207,10 @@ struct Model {
     FlowGrid fluidGrid;
     GridStorage<PressureGradient> pressureGradientGrid;
     GridStorage<FieldCell> fieldGrid;
+    // Display surfaces, made with the flow grid.
+    IsoSurface contourSurface;
+    IsoSurface bodySurface;
+    IsoSurface interfaceSurface;
 
     // Stored frames in file order; currentFrame indexes the one replayed.
     std::vector<ResultFrame> frames;
@@ -214,7 +219,8 @@ struct Model {
     bool projectFieldData{};
     int32_t projectSpeciesCount{};
 
-    SelectionGroups selectionGroups{};
+    // 40 MB: on the heap, so that a Model may live on the stack.
+    std::unique_ptr<SelectionGroups> selectionGroups = std::make_unique<SelectionGroups>();
 
     // Two-fluid values
     InterfaceNodeList interfaceNodes;
