@@ -105,22 +105,23 @@ bool FitPlaneNormal(Model& model, int i, int j, int k) {
 
 // Central difference of the interface density between two whole-fluid
 // neighbours, one-sided next to a partial cell, zero between two.
-bool InterfaceGradientNormal(Model& model, int i, int j, int k, int layer,
-                             GridView<const double> density) {
+bool InterfaceGradientNormal(Model& model, int i, int j, int k, int layer) {
+    const IsoSurface& interface = model.interfaceSurface;
+    const std::array<int32_t, 3> nodes = interface.NodeCounts();
+    if (!interface.Created() || nodes[0] < i + 2 || nodes[1] < j + 2 || nodes[2] < k + 2) return false;
     const GridView<FluidCell> cells = model.fluidGrid.view();
-    if (density.empty() || density.nx < i + 2 || density.ny < j + 2 || density.nz < k + 2) return false;
-    const double here = density(i, j, k);
+    const double here = interface.FieldAt(i, j, k);
     Vec3 g{};
     for (int axis = 0; axis < 3; ++axis) {
         const int di = axis == 0, dj = axis == 1, dk = axis == 2;
         const double h = model.cellSize[size_t(axis)];
         double lower = here, upper = here, distance = 0;
         if (cells(i - di, j - dj, k - dk).fluidFraction == 1.0) {
-            lower = density(i - di, j - dj, k - dk);
+            lower = interface.FieldAt(i - di, j - dj, k - dk);
             distance = h;
         }
         if (cells(i + di, j + dj, k + dk).fluidFraction == 1.0) {
-            upper = density(i + di, j + dj, k + dk);
+            upper = interface.FieldAt(i + di, j + dj, k + dk);
             distance += h;
         }
         g[size_t(axis)] = distance != 0 ? (upper - lower) / distance : 0;
@@ -141,11 +142,10 @@ bool MixedCube(const GridView<FluidCell>& cells, int i, int j, int k) {
 
 }  // namespace
 
-bool EstimateSurfaceNormal(Model& model, int i, int j, int k, int layer,
-                           GridView<const double> interfaceDensity) {
+bool EstimateSurfaceNormal(Model& model, int i, int j, int k, int layer) {
     if (!model.fluidGrid.allocated()) return false;
     if (layer == 0) return FitPlaneNormal(model, i, j, k);
-    if (layer == 1 || layer == 2) return InterfaceGradientNormal(model, i, j, k, layer, interfaceDensity);
+    if (layer == 1 || layer == 2) return InterfaceGradientNormal(model, i, j, k, layer);
     return false;
 }
 

@@ -10,11 +10,10 @@ namespace norvanta {
 // the grid, for the layer. Layer 0: false, leaving the normal as it was,
 // when no cell of the 3 x 3 x 3 block around it has a surface point or the
 // fit is singular; the normal keeps the orientation of the triangles, into
-// the fluid. Layers 1 and 2 read the interface density, one value per cell
-// (the interface surface's field): false when there is none or it does not
+// the fluid. Layers 1 and 2 read the interface density, the field of the
+// interface surface: false when that surface has not been made or does not
 // reach the cell's neighbours.
-bool EstimateSurfaceNormal(Model& model, int i, int j, int k, int layer,
-                           GridView<const double> interfaceDensity = {});
+bool EstimateSurfaceNormal(Model& model, int i, int j, int k, int layer);
 
 // Refreshes the layer-0 normals, copied into layers 1 and 2, of the lower
 // corners of every dual cube that has a cut cell as a corner and whose

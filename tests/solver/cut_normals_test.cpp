@@ -198,13 +198,11 @@ TEST(UpdateCutCellNormals, MixedCubesTakeTheFitOrTheLastHitNormalOthersStay) {
 TEST(EstimateSurfaceNormal, FluidLayersFollowTheInterfaceDensityGradient) {
     auto m = MakeLatticeModel({8, 8, 8}, {0.5, 1, 2}, {0, 0, 0});
     const GridView<FluidCell> cells = m->fluidGrid.view();
-    std::vector<double> field(cells.size());
+    ASSERT_TRUE(m->interfaceSurface.Created());
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j)
-            for (int k = 0; k < 8; ++k) field[cells.Offset(i, j, k)] = 4.0 * i * i + 3.0 * j - 2.0 * k;
-    const GridView<const double> density{field.data(), 8, 8, 8};
+            for (int k = 0; k < 8; ++k) m->interfaceSurface.FieldAt(i, j, k) = 4.0 * i * i + 3.0 * j - 2.0 * k;
     for (size_t o = 0; o < cells.size(); ++o) cells.data[o].fluidFraction = 1.0;
-    EXPECT_FALSE(EstimateSurfaceNormal(*m, 4, 4, 4, 1));  // no interface surface yet
 
     struct Case {
         double lowerX, upperX, lowerZ;  // fractions of the neighbours
@@ -223,11 +221,15 @@ TEST(EstimateSurfaceNormal, FluidLayersFollowTheInterfaceDensityGradient) {
         cells(5, 4, 4).fluidFraction = c.upperX;
         cells(4, 4, 3).fluidFraction = c.lowerZ;
         for (int layer : {1, 2}) {
-            ASSERT_TRUE(EstimateSurfaceNormal(*m, 4, 4, 4, layer, density));
+            ASSERT_TRUE(EstimateSurfaceNormal(*m, 4, 4, 4, layer));
             const Vec3 expected = Scale(VecNormalize(c.gradient), -1);
             for (int a = 0; a < 3; ++a) EXPECT_NEAR(cells(4, 4, 4).surfaceNormal[layer][a], expected[a], 1e-12);
         }
     }
+    m->interfaceSurface.Destroy();
+    cells(4, 4, 4).surfaceNormal[1] = {0, 0, 7};
+    EXPECT_FALSE(EstimateSurfaceNormal(*m, 4, 4, 4, 1));
+    EXPECT_EQ(cells(4, 4, 4).surfaceNormal[1], (Vec3{0, 0, 7}));
 }
 
 }  // namespace
