@@ -101,19 +101,25 @@ std::optional<RowRange> RowsAcross(const Model& model, const CastTriangle& t, in
     RowRange rows;
     const int rowAxes[2] = {RowAxisU(axis), RowAxisV(axis)};
     for (int r = 0; r < 2; ++r) {
-        const size_t c = size_t(rowAxes[r]);
-        const double low = std::min({t.vertices[0][c], t.vertices[1][c], t.vertices[2][c]});
-        const double high = std::max({t.vertices[0][c], t.vertices[1][c], t.vertices[2][c]});
-        const double spacing = model.cellSize[c];
-        const int lastRow = model.fluidGrid.counts()[c] - 2;
+        const int c = rowAxes[r];
+        const size_t a = size_t(c);
+        const double low = std::min({t.vertices[0][a], t.vertices[1][a], t.vertices[2][a]});
+        const double high = std::max({t.vertices[0][a], t.vertices[1][a], t.vertices[2][a]});
+        const double spacing = model.cellSize[a];
+        const int lastRow = model.fluidGrid.counts()[a] - 2;
         if (!(spacing > 0) || lastRow < 0) return std::nullopt;
-        // One row more on each side than the box needs: the exact test
-        // decides, and rounding here must not drop a row.
-        const double first = std::floor((low - model.gridMin[c]) / spacing) - 1;
-        const double last = std::ceil((high - model.gridMin[c]) / spacing) + 1;
+        // The rows whose centre lies in [low, high]; only they can meet the
+        // triangle. The estimate, a row wider on each side, is made exact
+        // against the centres.
+        const double first = std::floor((low - model.gridMin[a]) / spacing) - 1;
+        const double last = std::ceil((high - model.gridMin[a]) / spacing) + 1;
         if (!(first <= lastRow && last >= 0)) return std::nullopt;  // NaN too
-        rows.first[r] = int(std::max(first, 0.0));
-        rows.last[r] = int(std::min(last, double(lastRow)));
+        int from = int(std::max(first, 0.0)), to = int(std::min(last, double(lastRow)));
+        while (from <= to && CentreCoordinate(model, c, from) < low) ++from;
+        while (to >= from && CentreCoordinate(model, c, to) > high) --to;
+        if (from > to) return std::nullopt;
+        rows.first[r] = from;
+        rows.last[r] = to;
     }
     return rows;
 }

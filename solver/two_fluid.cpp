@@ -61,7 +61,7 @@ void MarkFluid2Cells(Model& model) {
     for (int r = 0; r < model.regionCount; ++r)
         if (RegionRecord* region = Region(model, r)) region->secondFluidRegion = 0;
     model.interfaceNodeCount = 0;
-    if (!model.twoFluid || !model.fluidGrid.allocated()) return;
+    if (!model.twoFluid) return;
     const GridView<FluidCell> cells = model.fluidGrid.view();
     int32_t count = 0;
 #pragma omp parallel for schedule(static) reduction(+ : count)
@@ -107,7 +107,7 @@ void AssignCellDensities(Model& model) {
         // A grid made here has never been seeded: its concentrations come
         // from the regions, as at the first step. One that exists keeps its
         // seeding and is only reset.
-        const bool existed = model.fieldGridAllocated;
+        const bool existed = model.fieldGridAllocated && model.fieldGrid.counts() == model.cellCount;
         if (AllocFieldGrid(model)) {
             InitFieldGrid(model, existed ? kFieldReset : kFieldReset | kFieldSeed);
             model.panel.fieldGridReady = true;

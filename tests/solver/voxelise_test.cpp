@@ -122,7 +122,7 @@ TEST(VoxelizeTriangle, RefusesLayersOutsideTheThreeAndModelsWithoutGrid) {
     EXPECT_FALSE(ClassifyCutCells(*empty, 0, 0));
 }
 
-// The Part's line: into the fluid through the enclosure wall (leaving),
+// A line into the fluid through the enclosure wall (leaving),
 // through an obstacle (entering, leaving), out through the far wall
 // (entering). The last cell of the line is never written.
 TEST(ClassifyCutCells, EnclosureFillAlongLinesThroughWallsAndObstacle) {
@@ -406,7 +406,7 @@ TEST(ClearLayerCutData, ReturnsTheLayerToTheResetStateAndLeavesTheOthers) {
     EXPECT_GT(layerZeroCrossings, 0);
 }
 
-// The classification as the Part defines it: cells visited in increasing
+// The classification as a plain sequential visit: cells in increasing
 // i, j, k, each reading what its lower neighbours have just written.
 void SequentialClassification(Model& m, int layer) {
     const GridView<FluidCell> cells = m.fluidGrid.view();
