@@ -48,7 +48,8 @@ void MakeGeometry(Model& model) {
         }
     const double e = 1.3 * kRadius;
     auto corner = [&](int n) { return Vec3{n & 1 ? e : -e, n & 2 ? e : -e, n & 4 ? e : -e}; };
-    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& q : quads) {
         add(corner(q[0]), corner(q[2]), corner(q[1]));
         add(corner(q[0]), corner(q[3]), corner(q[2]));

@@ -77,7 +77,8 @@ bool FitPlaneNormal(Model& model, int i, int j, int k) {
                 if (!hits) continue;
                 for (int p = 0; p < n.surfacePointCount[0] && p < kSurfacePoints; ++p) {
                     if (!n.surfacePointFlags[p]) continue;
-                    const Vec3 d = {hits->surfacePoints[p][0] - cell.centre[0], hits->surfacePoints[p][1] - cell.centre[1],
+                    const Vec3 d = {hits->surfacePoints[p][0] - cell.centre[0],
+                                    hits->surfacePoints[p][1] - cell.centre[1],
                                     hits->surfacePoints[p][2] - cell.centre[2]};
                     for (int r = 0; r < 3; ++r) {
                         sum[size_t(r)] += d[size_t(r)];

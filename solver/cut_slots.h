@@ -14,9 +14,12 @@ enum class Crossing { Entering, Leaving };
 constexpr int CrossingSlot(int axis, Crossing crossing) {
     const bool entering = crossing == Crossing::Entering;
     switch (axis) {
-        case 0: return entering ? kSlotXMinus : kSlotXPlus;
-        case 1: return entering ? kSlotYPlus : kSlotYMinus;
-        default: return entering ? kSlotZPlus : kSlotZMinus;
+        case 0:
+            return entering ? kSlotXMinus : kSlotXPlus;
+        case 1:
+            return entering ? kSlotYPlus : kSlotYMinus;
+        default:
+            return entering ? kSlotZPlus : kSlotZMinus;
     }
 }
 

@@ -45,8 +45,7 @@ ExactProduct TwoProduct(double a, double b) {
     double aHigh, aLow, bHigh, bLow;
     Split(a, aHigh, aLow);
     Split(b, bHigh, bLow);
-    const double error =
-        aLow * bLow - (((product - aHigh * bHigh) - aLow * bHigh) - aHigh * bLow);
+    const double error = aLow * bLow - (((product - aHigh * bHigh) - aLow * bHigh) - aHigh * bLow);
     return {product, error};
 }
 
@@ -54,8 +53,7 @@ int DeterminantSign(double a, double b, double c, double d) {
     const double left = a * d;
     const double right = b * c;
     const double estimate = left - right;
-    if (std::fabs(estimate) > kFilterBound * (std::fabs(left) + std::fabs(right)))
-        return Sign(estimate);
+    if (std::fabs(estimate) > kFilterBound * (std::fabs(left) + std::fabs(right))) return Sign(estimate);
 
     // (l1 + l0) - (r1 + r0) as a non-overlapping expansion x3 + x2 + x1 + x0
     // of decreasing magnitude (Shewchuk's Two_Two_Diff); its sign is that of

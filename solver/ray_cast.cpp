@@ -51,8 +51,7 @@ std::optional<CastTriangle> PrepareCast(const MeshElement& triangle) {
     return t;
 }
 
-std::optional<RayCrossing> CrossRay(const CastTriangle& t, int axis, double u, double v,
-                                    EdgeRule rule) {
+std::optional<RayCrossing> CrossRay(const CastTriangle& t, int axis, double u, double v, EdgeRule rule) {
     const size_t a = size_t(axis), ua = size_t(RowAxisU(axis)), va = size_t(RowAxisV(axis));
     Planar p[3];
     for (size_t n = 0; n < 3; ++n) p[n] = {t.vertices[n][ua] - u, t.vertices[n][va] - v};

@@ -113,8 +113,8 @@ void AssignCellDensities(Model& model) {
             model.panel.fieldGridReady = true;
         }
     }
-    const bool fromSpecies = model.plasma && model.fieldGridAllocated &&
-                             model.fieldGrid.counts() == model.fluidGrid.counts();
+    const bool fromSpecies =
+        model.plasma && model.fieldGridAllocated && model.fieldGrid.counts() == model.fluidGrid.counts();
     const int species = std::clamp(model.speciesCount, 0, kNoSpecies);
     const GridView<FluidCell> cells = model.fluidGrid.view();
     const GridView<FieldCell> field = model.fieldGrid.view();
@@ -128,7 +128,8 @@ void AssignCellDensities(Model& model) {
                 if (fromSpecies) {
                     const FieldCell& f = field(i, j, k);
                     double mass = 0;
-                    for (int s = 0; s < species; ++s) mass += region->speciesMolarMass[s] * f.concentration[s];
+                    for (int s = 0; s < species; ++s)
+                        mass += region->speciesMolarMass[s] * f.concentration[s];
                     c.density = 1000 * mass;
                 } else {
                     c.density = region->density;

@@ -51,8 +51,8 @@ bool SurfaceOnly(const Model& model, int region) {
 // One line of the enclosure fill. The cell after a leaving crossing starts
 // a run of fill values that an entering crossing ends; that cell is left as
 // it was, and so is the last cell of the line.
-void FillEnclosureLine(FluidCell* line, ptrdiff_t step, int n, int axis, int layer,
-                       bool surfaceOnly, int region, int fillValue) {
+void FillEnclosureLine(FluidCell* line, ptrdiff_t step, int n, int axis, int layer, bool surfaceOnly,
+                       int region, int fillValue) {
     const int entering = CrossingSlot(axis, Crossing::Entering);
     const int leaving = CrossingSlot(axis, Crossing::Leaving);
     auto at = [&](int t) -> FluidCell& { return line[t * step]; };
@@ -74,8 +74,8 @@ void FillEnclosureLine(FluidCell* line, ptrdiff_t step, int n, int axis, int lay
 // One line of the object fill: only cells inside the layer's surfaces are
 // written, from the cell after an entering crossing up to the next leaving
 // one.
-void FillObjectLine(FluidCell* line, ptrdiff_t step, int n, int axis, int layer,
-                    bool surfaceOnly, int region) {
+void FillObjectLine(FluidCell* line, ptrdiff_t step, int n, int axis, int layer, bool surfaceOnly,
+                    int region) {
     const int entering = CrossingSlot(axis, Crossing::Entering);
     const int leaving = CrossingSlot(axis, Crossing::Leaving);
     auto at = [&](int t) -> FluidCell& { return line[t * step]; };
@@ -155,7 +155,8 @@ std::vector<uint8_t> CrossedAxes(const Model& model, int layer) {
                 const FluidCell& c = cells(i, j, k);
                 uint8_t bits = 0;
                 for (int axis = 0; axis < 3; ++axis)
-                    if (Crossed(c, axis, Crossing::Entering, layer) || Crossed(c, axis, Crossing::Leaving, layer))
+                    if (Crossed(c, axis, Crossing::Entering, layer) ||
+                        Crossed(c, axis, Crossing::Leaving, layer))
                         bits |= uint8_t(1 << axis);
                 axes[cells.Offset(i, j, k)] = bits;
             }
@@ -281,7 +282,8 @@ void MarkCrossingFacesParallel(Model& model, int layer) {
                     const int total = hits->hitTotal[axis];
                     if (total % 2 == 0) continue;
                     const int positive = hits->positiveHits[axis];
-                    const Crossing crossing = total - positive > positive ? Crossing::Entering : Crossing::Leaving;
+                    const Crossing crossing =
+                        total - positive > positive ? Crossing::Entering : Crossing::Leaving;
                     planes[size_t(i)].push_back({i, j, k, axis, crossing});
                 }
             }

@@ -201,7 +201,8 @@ TEST(EstimateSurfaceNormal, FluidLayersFollowTheInterfaceDensityGradient) {
     ASSERT_TRUE(m->interfaceSurface.Created());
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j)
-            for (int k = 0; k < 8; ++k) m->interfaceSurface.FieldAt(i, j, k) = 4.0 * i * i + 3.0 * j - 2.0 * k;
+            for (int k = 0; k < 8; ++k)
+                m->interfaceSurface.FieldAt(i, j, k) = 4.0 * i * i + 3.0 * j - 2.0 * k;
     for (size_t o = 0; o < cells.size(); ++o) cells.data[o].fluidFraction = 1.0;
 
     struct Case {
@@ -223,7 +224,8 @@ TEST(EstimateSurfaceNormal, FluidLayersFollowTheInterfaceDensityGradient) {
         for (int layer : {1, 2}) {
             ASSERT_TRUE(EstimateSurfaceNormal(*m, 4, 4, 4, layer));
             const Vec3 expected = Scale(VecNormalize(c.gradient), -1);
-            for (int a = 0; a < 3; ++a) EXPECT_NEAR(cells(4, 4, 4).surfaceNormal[layer][a], expected[a], 1e-12);
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(cells(4, 4, 4).surfaceNormal[layer][a], expected[a], 1e-12);
         }
     }
     m->interfaceSurface.Destroy();

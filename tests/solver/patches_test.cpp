@@ -20,7 +20,8 @@ std::unique_ptr<Model> UnitGrid() {
 }
 
 // A triangle through p with the given unit normal, about `size` across.
-MeshElement FaceWithNormal(const Vec3& p, const Vec3& n, double size, int32_t type = kSurfaceNone, int owner = 2) {
+MeshElement FaceWithNormal(const Vec3& p, const Vec3& n, double size, int32_t type = kSurfaceNone,
+                           int owner = 2) {
     const Vec3 helper = std::fabs(n[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
     const Vec3 e1 = VecNormalize(Cross(n, helper)), e2 = Cross(n, e1);
     const Vec3 a = Add(p, Scale(e1, size)), b = Add(p, Scale(e2, size)),
@@ -84,8 +85,8 @@ TEST(MarkPatch, MarksTheTwoCellsWhoseCentresStraddleTheFaceOnEveryRay) {
 
 TEST(MarkPatch, FacesBeyondTheLastSegmentOrOfZeroAreaMarkNothing) {
     const MeshElement faces[] = {
-        FaceWithNormal({11.2, 5, 5}, {1, 0, 0}, 2),   // past the centre N - 2 = 10 .. N - 1
-        FaceWithNormal({-0.4, 5, 5}, {1, 0, 0}, 2),   // before the first centre
+        FaceWithNormal({11.2, 5, 5}, {1, 0, 0}, 2),       // past the centre N - 2 = 10 .. N - 1
+        FaceWithNormal({-0.4, 5, 5}, {1, 0, 0}, 2),       // before the first centre
         Triangle({5.3, 4, 4}, {5.3, 4, 4}, {5.3, 6, 6}),  // zero area
     };
     for (const MeshElement& face : faces) {

@@ -28,7 +28,8 @@ struct Hit {
     int side;
 };
 
-std::vector<Hit> HitsAlong(const std::vector<CastTriangle>& mesh, int axis, double u, double v, EdgeRule rule) {
+std::vector<Hit> HitsAlong(const std::vector<CastTriangle>& mesh, int axis, double u, double v,
+                           EdgeRule rule) {
     std::vector<Hit> hits;
     for (const CastTriangle& t : mesh)
         if (auto x = CrossRay(t, axis, u, v, rule)) hits.push_back({x->depth, x->side});
@@ -184,8 +185,14 @@ TEST(SegmentIndex, LowerCellOfTheSegmentInsideTheGrid) {
         double x;
         std::optional<int> index;
     };
-    const Case cases[] = {{-1, 0},         {-0.75, 0}, {-0.5, 1}, {1.49, 4}, {1.5, std::nullopt},
-                          {-1.001, std::nullopt}, {NAN, std::nullopt}, {INFINITY, std::nullopt}};
+    const Case cases[] = {{-1, 0},
+                          {-0.75, 0},
+                          {-0.5, 1},
+                          {1.49, 4},
+                          {1.5, std::nullopt},
+                          {-1.001, std::nullopt},
+                          {NAN, std::nullopt},
+                          {INFINITY, std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(SegmentIndex(*m, 0, c.x), c.index) << c.x;
 }
 

@@ -88,9 +88,12 @@ inline MeshElement Triangle(const Vec3& a, const Vec3& b, const Vec3& c, int own
 // The twelve facets of a box, facing out of it (or into it, reversed).
 inline void AppendBox(std::vector<MeshElement>& facets, const Vec3& lo, const Vec3& hi, bool reversed,
                       int owner = 0) {
-    auto corner = [&](int n) { return Vec3{n & 1 ? hi[0] : lo[0], n & 2 ? hi[1] : lo[1], n & 4 ? hi[2] : lo[2]}; };
+    auto corner = [&](int n) {
+        return Vec3{n & 1 ? hi[0] : lo[0], n & 2 ? hi[1] : lo[1], n & 4 ? hi[2] : lo[2]};
+    };
     // Quads as corner numbers, counter-clockwise seen from outside.
-    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& q : quads) {
         const int t[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
         for (const auto& tri : t) {
@@ -161,8 +164,8 @@ inline std::vector<bool> CellsNearSurface(const Model& m, const std::vector<Mesh
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
                     const size_t o = cells.Offset(i, j, k);
-                    if (!near[o] &&
-                        TriangleDistance(cells.data[o].centre, f.vertices[0], f.vertices[1], f.vertices[2]) <= distance)
+                    if (!near[o] && TriangleDistance(cells.data[o].centre, f.vertices[0], f.vertices[1],
+                                                     f.vertices[2]) <= distance)
                         near[o] = true;
                 }
     }

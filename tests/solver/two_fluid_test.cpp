@@ -189,7 +189,8 @@ TEST(MarkFluid2Cells, FlagsSecondFluidCellsAndRegionsAtTheFirstStepOnly) {
     m->fluidGrid(4, 3, 3).materialRow = kAir;  // by its own material
     MarkFluid2Cells(*m);
     EXPECT_EQ(m->interfaceNodeCount, 3);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(m->fluidGrid(i, 3, 3).secondFluidCell, i >= 1 && i != 3 && i <= 4) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m->fluidGrid(i, 3, 3).secondFluidCell, i >= 1 && i != 3 && i <= 4) << i;
     EXPECT_EQ(m->regions[2]->secondFluidRegion, 1);
     EXPECT_EQ(m->regions[3]->secondFluidRegion, 0);
 

@@ -31,7 +31,7 @@ const Fixture kFixtures[] = {
     {"sphere_in_box.stl", "sphere", 4 * M_PI * 12 * 12, 20},
     {"cylinder_in_box.stl", "cylinder", 2 * M_PI * 8 * 8 + 2 * M_PI * 8 * 24, 20},
     {"cavity_box_in_box.stl", "cavity_box", 6 * 28.0 * 28.0 + 4 * M_PI * 9 * 9, 24},
-    {"torus_in_box.stl", "torus", 4 * M_PI * M_PI * 10 * 4, 20},
+    {"torus_in_box.stl", "torus", 4 * M_PI* M_PI * 10 * 4, 20},
 };
 
 void PrintTo(const Fixture& f, std::ostream* os) { *os << f.file; }
@@ -102,7 +102,9 @@ void ExpectComplementsOfATenthOfTheSpacingAtLeast(const Model& m) {
     EXPECT_GT(cut, 0);
 }
 
-TEST_P(VoxeliseFixture, RegionsAgreeWithWindingNumberAwayFromSurfaces) { ExpectRegionsOfWindingNumber(*model_); }
+TEST_P(VoxeliseFixture, RegionsAgreeWithWindingNumberAwayFromSurfaces) {
+    ExpectRegionsOfWindingNumber(*model_);
+}
 
 TEST_P(VoxeliseFixture, BodyVolumeIsWithinAreaTimesSpacingOfAdmesh) {
     const Model& m = *model_;
@@ -125,7 +127,9 @@ TEST_P(VoxeliseFixture, NoComplementDistanceBelowATenthOfTheSpacing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, VoxeliseFixture, testing::ValuesIn(kFixtures),
-                         [](const testing::TestParamInfo<Fixture>& info) { return std::string(info.param.body); });
+                         [](const testing::TestParamInfo<Fixture>& info) {
+                             return std::string(info.param.body);
+                         });
 
 // Without an enclosure the fill gives region 0 before a body and 1 after it
 // along the lines of the last pass, z.
@@ -161,9 +165,11 @@ double PreShift(double c) {
 // A prism over a polygon (counter-clockwise in x, y) between two heights,
 // its facets facing out of it or, reversed, into it; caps as fans from the
 // first corner.
-void AppendPrism(std::vector<MeshElement>& facets, const std::vector<Vec3>& polygon, double zLow, double zHigh,
-                 bool reversed) {
-    auto add = [&](Vec3 a, Vec3 b, Vec3 c) { facets.push_back(reversed ? Triangle(a, c, b) : Triangle(a, b, c)); };
+void AppendPrism(std::vector<MeshElement>& facets, const std::vector<Vec3>& polygon, double zLow,
+                 double zHigh, bool reversed) {
+    auto add = [&](Vec3 a, Vec3 b, Vec3 c) {
+        facets.push_back(reversed ? Triangle(a, c, b) : Triangle(a, b, c));
+    };
     auto at = [](Vec3 p, double z) { return Vec3{p[0], p[1], z}; };
     const size_t n = polygon.size();
     for (size_t v = 1; v + 1 < n; ++v) {

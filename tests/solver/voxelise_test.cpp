@@ -141,7 +141,8 @@ TEST(ClassifyCutCells, EnclosureFillAlongLinesThroughWallsAndObstacle) {
     for (int axis = 0; axis < 3; ++axis) {
         EXPECT_EQ(RegionsAlong(*m, axis, 5, 5), throughObstacle) << axis;
         EXPECT_EQ(RegionsAlong(*m, axis, 3, 5), besideObstacle) << axis;
-        EXPECT_EQ(RegionsAlong(*m, axis, 0, 5), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})) << axis;
+        EXPECT_EQ(RegionsAlong(*m, axis, 0, 5), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}))
+            << axis;
     }
 }
 
@@ -177,15 +178,12 @@ TEST(ClassifyCutCells, CutAndComplementDistancesKeepATenthOfTheSpacing) {
         double cut, complement;
     };
     const Case cases[] = {
-        {4.05, false, 4, 0.1, 0.9},  // within a tenth of the fluid-side centre
-        {4.1, false, 4, 0.1, 0.9},   // a tenth, as rounding leaves it
-        {4.5, false, 4, 0.5, 0.5},
-        {4.98, false, 4, 0.98, 0.1},  // the complement floored, not 0.02
-        {5.0, false, 5, 0.1, 0.9},    // on a centre
-        {4.02, true, 4, 0.98, 0.1},
-        {4.5, true, 4, 0.5, 0.5},
-        {4.95, true, 4, 0.1, 0.9},
-        {5.0, true, 5, 1.0, 0.1},  // on a centre: the complement would be 0
+        {4.05, false, 4, 0.1, 0.9},                               // within a tenth of the fluid-side centre
+        {4.1, false, 4, 0.1, 0.9},                                // a tenth, as rounding leaves it
+        {4.5, false, 4, 0.5, 0.5},  {4.98, false, 4, 0.98, 0.1},  // the complement floored, not 0.02
+        {5.0, false, 5, 0.1, 0.9},                                // on a centre
+        {4.02, true, 4, 0.98, 0.1}, {4.5, true, 4, 0.5, 0.5},
+        {4.95, true, 4, 0.1, 0.9},  {5.0, true, 5, 1.0, 0.1},  // on a centre: the complement would be 0
     };
     for (const Case& c : cases) {
         auto m = UnitGrid();
@@ -225,7 +223,7 @@ TEST(ClassifyCutCells, HitsPastTheFifthDecideTheCrossingButAreNotKept) {
     const Case cases[] = {
         {"+++----", -1},  // the kept five would say leaving
         {"---++++", 1},
-        {"+++---", 0},    // even: no net crossing
+        {"+++---", 0},  // even: no net crossing
         {"++++--", 0},
     };
     for (const Case& c : cases) {
@@ -419,7 +417,8 @@ void SequentialClassification(Model& m, int layer) {
                     FluidCell& a = cells(i, j, k);
                     FluidCell& b = cells(i + (axis == 0), j + (axis == 1), k + (axis == 2));
                     const double d = m.cellSize[size_t(axis)];
-                    const bool entering = hits->hitTotal[axis] - hits->positiveHits[axis] > hits->positiveHits[axis];
+                    const bool entering =
+                        hits->hitTotal[axis] - hits->positiveHits[axis] > hits->positiveHits[axis];
                     const int slot = CrossingSlot(axis, entering ? Crossing::Entering : Crossing::Leaving);
                     a.faceCrossed[layer][slot] = 1;
                     double wall = a.wallDistance;
@@ -427,12 +426,14 @@ void SequentialClassification(Model& m, int layer) {
                         b.hitNormal = a.hitNormal;
                         b.cutCell[layer] = 1;
                     } else {
-                        b.wallDistance = std::fabs(std::fabs(Dot(a.hitNormal, Sub(a.centre, b.centre))) - a.wallDistance);
+                        b.wallDistance =
+                            std::fabs(std::fabs(Dot(a.hitNormal, Sub(a.centre, b.centre))) - a.wallDistance);
                         wall = b.wallDistance;
                         a.cutCell[layer] = 1;
                     }
                     a.cutDistance[layer][slot] = std::max(wall, d / 10);
-                    if (layer == 0) a.complementDistance[slot] = std::max(d - a.cutDistance[layer][slot], d / 10);
+                    if (layer == 0)
+                        a.complementDistance[slot] = std::max(d - a.cutDistance[layer][slot], d / 10);
                 }
 }
 
