@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "model/vec_ops.h"
+#include "solver/vec3_math.h"
 
 namespace norvanta {
 namespace {
-
-double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Eigenvalues (ascending) and unit eigenvectors (columns) of a symmetric
 // 3 x 3 matrix, by cyclic Jacobi rotations.

@@ -5,17 +5,14 @@
 
 #include "model/vec_ops.h"
 #include "solver/exact_sign.h"
+#include "solver/vec3_math.h"
 
 namespace norvanta {
 namespace {
 
 constexpr double kVertexShift = 1e-9;
 
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
-Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 // A vertex translated to the ray, in the plane across it.
 struct Planar {

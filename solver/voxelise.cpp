@@ -7,19 +7,18 @@
 
 #include "solver/cut_slots.h"
 #include "solver/ray_cast.h"
+#include "solver/vec3_math.h"
 
 namespace norvanta {
 namespace {
 
 bool ValidLayer(int layer) { return layer >= 0 && layer < kLayers; }
 
-double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 Status NoMemory() { return Status::Fail("the ray hits do not fit in memory"); }
 
-// The cell after `cell` along the axis.
+// The cell after (i, j, k) along the axis.
 FluidCell& Next(const GridView<FluidCell>& cells, int i, int j, int k, int axis) {
     return cells(i + (axis == 0), j + (axis == 1), k + (axis == 2));
 }

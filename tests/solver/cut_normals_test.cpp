@@ -134,7 +134,7 @@ TEST(UpdateCutCellNormals, SphereNormalsAreRadialToOrderSpacingOverRadius) {
         int near = 0;
         for (size_t o = 0; o < cells.size(); ++o) {
             const FluidCell& c = cells.data[o];
-            const Vec3 radial = Sub(c.centre, centre);
+            const Vec3 radial = Minus(c.centre, centre);
             const double r = VecLength(radial);
             if (std::fabs(r - radius) > 1.5 * h) continue;  // the enclosure's cells are elsewhere
             if (c.surfaceNormal[0] == Vec3{}) continue;

@@ -25,7 +25,7 @@ MeshElement FaceWithNormal(const Vec3& p, const Vec3& n, double size, int32_t ty
     const Vec3 helper = std::fabs(n[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
     const Vec3 e1 = VecNormalize(Cross(n, helper)), e2 = Cross(n, e1);
     const Vec3 a = Add(p, Scale(e1, size)), b = Add(p, Scale(e2, size)),
-               c = Sub(p, Add(Scale(e1, size), Scale(e2, size)));
+               c = Minus(p, Add(Scale(e1, size), Scale(e2, size)));
     MeshElement t = Triangle(a, b, c, owner);
     t.surfaceType = type;
     return t;

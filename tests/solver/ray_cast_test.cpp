@@ -11,11 +11,9 @@
 namespace norvanta {
 namespace {
 
-using test_support::Cross;
-using test_support::Sub;
 
 CastTriangle Cast(const Vec3& a, const Vec3& b, const Vec3& c) {
-    const Vec3 n = VecNormalize(Cross(Sub(b, a), Sub(c, a)));
+    const Vec3 n = VecNormalize(Cross(Minus(b, a), Minus(c, a)));
     return CastTriangle{{a, b, c}, n};
 }
 

@@ -11,26 +11,23 @@
 #include "files/data.h"
 #include "model/lattice.h"
 #include "model/vec_ops.h"
+#include "solver/vec3_math.h"
 #include "solver/voxelise.h"
 
 namespace norvanta::test_support {
 
-inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 inline Vec3 Add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 inline Vec3 Scale(const Vec3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-inline double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
-// A model with a lattice of the given shape and regions 0 (Enclosure) and 1
-// (Environment) as the scene tree creates them.
+// Regions 0 (Enclosure), 1 (Environment) and further objects as the scene
+// tree creates them.
 inline void AddDefaultRegions(Model& m, int count = 2) {
     m.regionCount = count;
     for (int r = 0; r < count; ++r)
         m.regions[size_t(r)] = std::make_unique<RegionRecord>(DefaultRegionRecord(m, r));
 }
 
+// A model with a lattice of the given shape and the default regions.
 inline std::unique_ptr<Model> MakeLatticeModel(CellCounts counts, Vec3 spacing, Vec3 gridMin) {
     auto m = std::make_unique<Model>();
     m->cellCount = counts;
@@ -61,6 +58,8 @@ inline std::string FixturePath(const std::string& name) {
     return std::string(NORVANTA_TEST_DATA) + "/solver/" + name;
 }
 
+// A fixture imported as the program imports STL files, on the grid the
+// mesh dialog lays with the mesh number on every axis.
 inline std::unique_ptr<Model> ImportFixture(const std::string& name, int meshNumber) {
     auto m = std::make_unique<Model>();
     Data data;
@@ -115,7 +114,7 @@ inline FemMesh& MeshOf(Model& m) {
 inline double WindingNumber(const std::vector<MeshElement>& facets, const Vec3& p) {
     double sum = 0;
     for (const MeshElement& f : facets) {
-        const Vec3 a = Sub(f.vertices[0], p), b = Sub(f.vertices[1], p), c = Sub(f.vertices[2], p);
+        const Vec3 a = Minus(f.vertices[0], p), b = Minus(f.vertices[1], p), c = Minus(f.vertices[2], p);
         const double la = VecLength(a), lb = VecLength(b), lc = VecLength(c);
         const double det = Dot(a, Cross(b, c));
         const double div = la * lb * lc + Dot(a, b) * lc + Dot(b, c) * la + Dot(c, a) * lb;
@@ -126,24 +125,24 @@ inline double WindingNumber(const std::vector<MeshElement>& facets, const Vec3& 
 
 // Distance from p to the triangle (Ericson, Real-Time Collision Detection).
 inline double TriangleDistance(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
-    const Vec3 ab = Sub(b, a), ac = Sub(c, a), ap = Sub(p, a);
+    const Vec3 ab = Minus(b, a), ac = Minus(c, a), ap = Minus(p, a);
     const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
     if (d1 <= 0 && d2 <= 0) return VecLength(ap);
-    const Vec3 bp = Sub(p, b);
+    const Vec3 bp = Minus(p, b);
     const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
     if (d3 >= 0 && d4 <= d3) return VecLength(bp);
     const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0) return VecLength(Sub(p, Add(a, Scale(ab, d1 / (d1 - d3)))));
-    const Vec3 cp = Sub(p, c);
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return VecLength(Minus(p, Add(a, Scale(ab, d1 / (d1 - d3)))));
+    const Vec3 cp = Minus(p, c);
     const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
     if (d6 >= 0 && d5 <= d6) return VecLength(cp);
     const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0) return VecLength(Sub(p, Add(a, Scale(ac, d2 / (d2 - d6)))));
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return VecLength(Minus(p, Add(a, Scale(ac, d2 / (d2 - d6)))));
     const double va = d3 * d6 - d5 * d4;
     if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
-        return VecLength(Sub(p, Add(b, Scale(Sub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))))));
+        return VecLength(Minus(p, Add(b, Scale(Minus(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))))));
     const double denom = 1 / (va + vb + vc);
-    return VecLength(Sub(p, Add(a, Add(Scale(ab, vb * denom), Scale(ac, vc * denom)))));
+    return VecLength(Minus(p, Add(a, Add(Scale(ab, vb * denom), Scale(ac, vc * denom)))));
 }
 
 // Per cell (view offset): its centre lies within `distance` of a facet.

@@ -276,7 +276,7 @@ TEST(ClassifyCutCells, AtMostFiveSurfacePointsAndFlagsZeroOnAWallThroughTheCentr
     auto m = UnitGrid();
     std::vector<MeshElement> facets;
     for (const Vec3& corner : {Vec3{5, 5, 5}, Vec3{6, 6, 5}, Vec3{6, 5, 6}, Vec3{5, 6, 6}})
-        AppendBox(facets, Sub(corner, {0.3, 0.3, 0.3}), Add(corner, {0.3, 0.3, 0.3}), false);
+        AppendBox(facets, Minus(corner, {0.3, 0.3, 0.3}), Add(corner, {0.3, 0.3, 0.3}), false);
     Cast(*m, facets, 0);
     ASSERT_TRUE(ClassifyCutCells(*m, 0, 0));
     EXPECT_EQ(At(*m, 5, 5, 5).surfacePointCount[0], 5);
@@ -427,7 +427,7 @@ void SequentialClassification(Model& m, int layer) {
                         b.cutCell[layer] = 1;
                     } else {
                         b.wallDistance =
-                            std::fabs(std::fabs(Dot(a.hitNormal, Sub(a.centre, b.centre))) - a.wallDistance);
+                            std::fabs(std::fabs(Dot(a.hitNormal, Minus(a.centre, b.centre))) - a.wallDistance);
                         wall = b.wallDistance;
                         a.cutCell[layer] = 1;
                     }
