@@ -152,19 +152,27 @@ bool EstimateSurfaceNormal(Model& model, int i, int j, int k, int layer) {
 void UpdateCutCellNormals(Model& model) {
     if (!model.fluidGrid.allocated()) return;
     const GridView<FluidCell> cells = model.fluidGrid.view();
-    for (int i = 2; i <= cells.nx - 4; ++i)
-        for (int j = 2; j <= cells.ny - 4; ++j)
-            for (int k = 2; k <= cells.nz - 4; ++k) {
-                if (!cells(i, j, k).cutCell[0]) continue;
-                for (int li = i - 1; li <= i; ++li)
-                    for (int lj = j - 1; lj <= j; ++lj)
-                        for (int lk = k - 1; lk <= k; ++lk) {
-                            if (!MixedCube(cells, li, lj, lk)) continue;
-                            FluidCell& lower = cells(li, lj, lk);
-                            if (!FitPlaneNormal(model, li, lj, lk)) lower.surfaceNormal[0] = lower.hitNormal;
-                            lower.surfaceNormal[1] = lower.surfaceNormal[0];
-                            lower.surfaceNormal[2] = lower.surfaceNormal[0];
-                        }
+    const int last[3] = {cells.nx - 4, cells.ny - 4, cells.nz - 4};
+    auto cutCorner = [&](int i, int j, int k) {
+        return i >= 2 && i <= last[0] && j >= 2 && j <= last[1] && k >= 2 && k <= last[2] &&
+               cells(i, j, k).cutCell[0];
+    };
+    // Each lower corner once: a fit reads only what no fit writes, so a
+    // corner shared by several qualifying cubes would get the same normal
+    // each time. The corners are independent, so they are fitted in
+    // parallel.
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= last[0]; ++i)
+        for (int j = 1; j <= last[1]; ++j)
+            for (int k = 1; k <= last[2]; ++k) {
+                bool cut = false;
+                for (int c = 0; c < 8 && !cut; ++c)
+                    cut = cutCorner(i + (c & 1), j + (c >> 1 & 1), k + (c >> 2));
+                if (!cut || !MixedCube(cells, i, j, k)) continue;
+                FluidCell& lower = cells(i, j, k);
+                if (!FitPlaneNormal(model, i, j, k)) lower.surfaceNormal[0] = lower.hitNormal;
+                lower.surfaceNormal[1] = lower.surfaceNormal[0];
+                lower.surfaceNormal[2] = lower.surfaceNormal[0];
             }
 }
 
