@@ -86,6 +86,11 @@ struct CellHits {
     Vec3 rayHits[3][kHitsPerAxis];     // along x, y, z
     Vec3 hitNormals[3][kHitsPerAxis];  // along x, y, z
     Vec3 surfacePoints[kSurfacePoints];
+    // Every hit along x, y, z, also those past the kept five, and how many
+    // of them the surface made from its positive side: the crossing follows
+    // from these, so a dropped hit never turns inside and outside round.
+    int32_t hitTotal[3];
+    int32_t positiveHits[3];
 };
 
 using PressureGradient = Vec3;
