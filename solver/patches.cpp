@@ -15,28 +15,15 @@ void CastPatch(Model& model, const MeshElement& triangle, Mark mark) {
     const std::optional<CastTriangle> t = PrepareCast(triangle);
     if (!t) return;
     const GridView<FluidCell> cells = model.fluidGrid.view();
-    for (int axis = 0; axis < 3; ++axis) {
-        const double n = t->normal[size_t(axis)];
-        if (n * n < kFacingAxis) continue;
-        const std::optional<RowRange> rows = RowsAcross(model, *t, axis);
-        if (!rows) continue;
-        const int ua = RowAxisU(axis), va = RowAxisV(axis);
-        for (int ru = rows->first[0]; ru <= rows->last[0]; ++ru)
-            for (int rv = rows->first[1]; rv <= rows->last[1]; ++rv) {
-                const double u = CentreCoordinate(model, ua, ru), v = CentreCoordinate(model, va, rv);
-                const std::optional<RayCrossing> crossing = CrossRay(*t, axis, u, v, EdgeRule::Closed);
-                if (!crossing) continue;
-                const std::optional<int> along = SegmentIndex(model, axis, crossing->depth);
-                if (!along) continue;
-                int index[3];
-                index[ua] = ru;
-                index[va] = rv;
-                for (int side = 0; side < 2; ++side) {
-                    index[axis] = *along + side;
-                    mark(cells(index[0], index[1], index[2]), axis);
-                }
-            }
-    }
+    const auto facesAxis = [&](int axis) { return t->normal[size_t(axis)] * t->normal[size_t(axis)] >= kFacingAxis; };
+    ForEachGridCrossing(model, *t, EdgeRule::Closed, facesAxis, [&](const GridCrossing& at) {
+        std::array<int, 3> index = at.index;
+        for (int side = 0; side < 2; ++side) {
+            index[size_t(at.axis)] = at.index[size_t(at.axis)] + side;
+            mark(cells(index[0], index[1], index[2]), at.axis);
+        }
+        return true;
+    });
 }
 
 bool RegionVelocityPatch(const Model& model, int region) {

@@ -61,4 +61,41 @@ struct RowRange {
 };
 std::optional<RowRange> RowsAcross(const Model& model, const CastTriangle& triangle, int axis);
 
+// One grid ray that crosses a triangle: along `axis` through the cell
+// centres (u, v) of the other two axes; `index` is the cell below the
+// crossing.
+struct GridCrossing {
+    int axis;
+    std::array<int, 3> index;
+    double u, v;
+    RayCrossing crossing;
+};
+
+// Visits every grid ray along the axes that `useAxis` accepts and that
+// crosses the triangle, until `visit` returns false; false when stopped.
+template <class UseAxis, class Visit>
+bool ForEachGridCrossing(const Model& model, const CastTriangle& t, EdgeRule rule, UseAxis useAxis,
+                         Visit visit) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!useAxis(axis)) continue;
+        const std::optional<RowRange> rows = RowsAcross(model, t, axis);
+        if (!rows) continue;
+        const int ua = RowAxisU(axis), va = RowAxisV(axis);
+        for (int ru = rows->first[0]; ru <= rows->last[0]; ++ru)
+            for (int rv = rows->first[1]; rv <= rows->last[1]; ++rv) {
+                const double u = CentreCoordinate(model, ua, ru), v = CentreCoordinate(model, va, rv);
+                const std::optional<RayCrossing> crossing = CrossRay(t, axis, u, v, rule);
+                if (!crossing) continue;
+                const std::optional<int> along = SegmentIndex(model, axis, crossing->depth);
+                if (!along) continue;
+                GridCrossing at{axis, {}, u, v, *crossing};
+                at.index[size_t(axis)] = *along;
+                at.index[size_t(ua)] = ru;
+                at.index[size_t(va)] = rv;
+                if (!visit(at)) return false;
+            }
+    }
+    return true;
+}
+
 }  // namespace norvanta

@@ -227,41 +227,28 @@ Status VoxelizeTriangle(Model& model, const MeshElement& triangle, int layer) {
     const std::optional<CastTriangle> t = PrepareCast(triangle);
     if (!t) return Status::Ok();
     const GridView<FluidCell> cells = grid.view();
-    for (int axis = 0; axis < 3; ++axis) {
-        const std::optional<RowRange> rows = RowsAcross(model, *t, axis);
-        if (!rows) continue;
-        const int ua = RowAxisU(axis), va = RowAxisV(axis);
-        for (int ru = rows->first[0]; ru <= rows->last[0]; ++ru)
-            for (int rv = rows->first[1]; rv <= rows->last[1]; ++rv) {
-                const double u = CentreCoordinate(model, ua, ru), v = CentreCoordinate(model, va, rv);
-                const std::optional<RayCrossing> crossing = CrossRay(*t, axis, u, v, EdgeRule::Once);
-                if (!crossing) continue;
-                const std::optional<int> along = SegmentIndex(model, axis, crossing->depth);
-                if (!along) continue;
-                int index[3];
-                index[axis] = *along;
-                index[ua] = ru;
-                index[va] = rv;
-                const size_t offset = cells.Offset(index[0], index[1], index[2]);
-                CellHits* hits = grid.HitsForWrite(offset, layer);
-                if (!hits) return NoMemory();
-                ++hits->hitTotal[axis];
-                if (crossing->side > 0) ++hits->positiveHits[axis];
-                FluidCell& c = cells.data[offset];
-                int32_t& count = c.hitCount[layer][axis];
-                if (count >= kHitsPerAxis) continue;
-                Vec3 point;
-                point[size_t(axis)] = crossing->depth;
-                point[size_t(ua)] = u;
-                point[size_t(va)] = v;
-                hits->rayHits[axis][count] = point;
-                hits->hitNormals[axis][count] = t->normal;
-                ++count;
-                c.wallDistance = std::fabs(Dot(Minus(t->vertices[0], c.centre), t->normal));
-                c.hitNormal = t->normal;
-            }
-    }
-    return Status::Ok();
+    const bool stored = ForEachGridCrossing(model, *t, EdgeRule::Once, [](int) { return true; }, [&](const GridCrossing& at) {
+        const int axis = at.axis;
+        const size_t offset = cells.Offset(at.index[0], at.index[1], at.index[2]);
+        CellHits* hits = grid.HitsForWrite(offset, layer);
+        if (!hits) return false;
+        ++hits->hitTotal[axis];
+        if (at.crossing.side > 0) ++hits->positiveHits[axis];
+        FluidCell& c = cells.data[offset];
+        int32_t& count = c.hitCount[layer][axis];
+        if (count >= kHitsPerAxis) return true;
+        Vec3 point;
+        point[size_t(axis)] = at.crossing.depth;
+        point[size_t(RowAxisU(axis))] = at.u;
+        point[size_t(RowAxisV(axis))] = at.v;
+        hits->rayHits[axis][count] = point;
+        hits->hitNormals[axis][count] = t->normal;
+        ++count;
+        c.wallDistance = std::fabs(Dot(Minus(t->vertices[0], c.centre), t->normal));
+        c.hitNormal = t->normal;
+        return true;
+    });
+    return stored ? Status::Ok() : NoMemory();
 }
 
 void MarkCrossingFacesParallel(Model& model, int layer) {
