@@ -104,6 +104,28 @@ TEST_F(FileOpen, EachFormatPutsItsBodyOnScreen) {
     }
 }
 
+TEST_F(FileOpen, TheShippedExamplesAreDrawn) {
+    struct Example {
+        int command;
+        const char* file;
+        AnalysisKind kind;
+    };
+    const Example examples[] = {
+        {kImportStl, "body_in_box.stl", AnalysisKind::Fluid},
+        {kImportMsh, "bar.msh", AnalysisKind::FiniteElement},
+        {kImportZ88, "bar_z88.txt", AnalysisKind::FiniteElement},
+    };
+    for (const Example& example : examples) {
+        const std::string path = std::string(NORVANTA_TEST_DATA) + "/../../examples/" + example.file;
+        model().geometryPresent = false;
+        ChooseInNextFileDialog(path);
+        Trigger(example.command);
+        EXPECT_EQ(model().analysisKind, example.kind) << example.file;
+        ASSERT_TRUE(model().geometryPresent) << example.file;
+        EXPECT_GT(BodyPixels(), 0) << example.file << " is not on screen";
+    }
+}
+
 TEST_F(FileOpen, RefusedFileShowsItsReasonUnderTheProgramTitle) {
     QString title, text;
     AnswerDialog<QMessageBox>([&](QMessageBox& box) {
