@@ -28,6 +28,8 @@ void TransferSettings(IO& io, M& m) {
     io.Floats(m.cellSize);
 }
 
+constexpr auto kTransfer = [](auto& io, auto& m) { TransferSettings(io, m); };
+
 Status CheckSettings(const Model& m) {
     for (int32_t n : m.meshNumber)
         if (n < 0 || n > INT32_MAX - 7) return Status::Fail("a stored mesh number is negative or too large");
@@ -130,13 +132,8 @@ Status WriteDsf(const Data& data, Model& model) {
 }
 
 // A fluid project read in full and checked, before anything reaches the model.
-struct DsfContents {
+struct DsfContents : StoredProject {
     float version = 0;
-    std::array<ColorRef, 4> colourRefs{};
-    std::unique_ptr<Model> settings = std::make_unique<Model>();
-    size_t settingsOffset = 0;
-    bool settingsSeen = false;
-    StoredRegions stored;
     std::vector<MeshElement> facets;
     std::vector<ResultFrame> frames;
     bool lastFrameHasMarkers = true;
@@ -218,14 +215,8 @@ Status ParseDsf(std::string_view bytes, DsfContents& file) {
         const int32_t tag = r.Get<int32_t>();
         if (tag == kTagEnd) return Status::Ok();
         if (tag == kTagSettings) {
-            file.settingsOffset = r.position();
-            SettingsIn in{r};
-            TransferSettings(in, *file.settings);
-            if (!r.ok()) return Status::Fail("the file ends inside its settings");
-            if (!in.status) return in.status;
-            if (Status s = CheckSettings(*file.settings); !s) return s;
+            if (Status s = ReadSettings(r, file, kTransfer, CheckSettings); !s) return s;
             DeriveFromSettings(*file.settings);
-            file.settingsSeen = true;
         } else if (tag == kTagRegionCount) {
             if (Status s = ReadRegionCount(r, file.stored); !s) return s;
         } else if (tag == kTagRegions) {
@@ -306,9 +297,7 @@ void CommitDsf(const Data& data, Model& model, DsfContents& file, std::string_vi
     model.view.geometryLoaded = true;
 
     model.colourRefs = file.colourRefs;
-    ByteReader settings(bytes.substr(file.settingsOffset));
-    SettingsIn in{settings};
-    TransferSettings(in, model);
+    CommitSettings(bytes, file, model, kTransfer);
     DeriveFromSettings(model);
     model.artificialFriction = file.settings->artificialFriction;
     model.timeIncrement = file.settings->timeIncrement;

@@ -24,6 +24,8 @@ void TransferSettings(IO& io, M& m) {
     TransferBox(io, m);
 }
 
+constexpr auto kTransfer = [](auto& io, auto& m) { TransferSettings(io, m); };
+
 // The version field holds the low four bytes of the binary64 version.
 uint32_t VersionField(double version) {
     uint64_t bits;
@@ -35,13 +37,8 @@ void WriteElement(ByteWriter& w, const MeshElement& e) {
     EncodeMeshElement(e, w.Reserve(MeshElement::kImageSize).first<MeshElement::kImageSize>());
 }
 
-struct FemContents {
+struct FemContents : StoredProject {
     int32_t displayQuantity = 0;
-    std::array<ColorRef, 4> colourRefs{};
-    std::unique_ptr<Model> settings = std::make_unique<Model>();
-    size_t settingsOffset = 0;
-    bool settingsSeen = false;
-    StoredRegions stored;
     std::unique_ptr<FemMesh> mesh;
 };
 
@@ -112,13 +109,7 @@ Status ParseFem(std::string_view bytes, FemContents& file) {
         const int32_t tag = r.Get<int32_t>();
         if (tag == kTagEnd) break;
         if (tag == kTagSettings) {
-            file.settingsOffset = r.position();
-            SettingsIn in{r};
-            TransferSettings(in, *file.settings);
-            if (!r.ok()) return Status::Fail("the file ends inside its settings");
-            if (!in.status) return in.status;
-            if (Status s = CheckSharedSettings(*file.settings); !s) return s;
-            file.settingsSeen = true;
+            if (Status s = ReadSettings(r, file, kTransfer, CheckSharedSettings); !s) return s;
         } else if (tag == kTagRegionCount) {
             if (Status s = ReadRegionCount(r, file.stored); !s) return s;
         } else if (tag == kTagRegions) {
@@ -151,9 +142,7 @@ void CommitFem(const Data& data, Model& model, FemContents& file, std::string_vi
     model.solveVelocity = false;
     model.displayQuantity = DisplayQuantity(file.displayQuantity);
     model.colourRefs = file.colourRefs;
-    ByteReader settings(bytes.substr(file.settingsOffset));
-    SettingsIn in{settings};
-    TransferSettings(in, model);
+    CommitSettings(bytes, file, model, kTransfer);
     LoadTablesForPlasma(data, model);
     ChooseDisplay(model);
     model.baseTimeIncrement = model.timeIncrement;

@@ -1,33 +1,20 @@
 #include "files/mesh_reader.h"
 
-#include <charconv>
-#include <cmath>
 #include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "files/millimetres.h"
 #include "files/number_text.h"
 
 namespace norvanta {
 namespace {
 
-constexpr double kMillimetre = 0.001;
-
-// A coordinate is single precision in the file's model, scaled after.
-std::optional<double> ParseCoordinate(std::string_view token) {
-    if (!token.empty() && token[0] == '+') token.remove_prefix(1);
-    float value = 0;
-    auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (error != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
-        return std::nullopt;
-    return double(value) * kMillimetre;
-}
-
 std::optional<Vec3> ParsePoint(TextScanner& scan) {
     Vec3 p;
     for (double& c : p) {
-        std::optional<double> value = ParseCoordinate(scan.NextToken());
+        std::optional<double> value = ParseMillimetres(scan.NextToken());
         if (!value) return std::nullopt;
         c = *value;
     }

@@ -14,23 +14,20 @@ std::string_view WithoutPlus(std::string_view text) {
     return text;
 }
 
+template <class T>
+std::optional<T> ParseWhole(std::string_view text) {
+    text = WithoutPlus(text);
+    T value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
-std::optional<double> ParseDouble(std::string_view text) {
-    text = WithoutPlus(text);
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<int64_t> ParseInt(std::string_view text) {
-    text = WithoutPlus(text);
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+std::optional<double> ParseDouble(std::string_view text) { return ParseWhole<double>(text); }
+std::optional<float> ParseFloat(std::string_view text) { return ParseWhole<float>(text); }
+std::optional<int64_t> ParseInt(std::string_view text) { return ParseWhole<int64_t>(text); }
 
 std::string FormatScientific(double value, int precision) {
     char buffer[64];

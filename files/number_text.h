@@ -10,6 +10,7 @@ namespace norvanta {
 
 // The whole text must be one number; a leading '+' is accepted.
 std::optional<double> ParseDouble(std::string_view text);
+std::optional<float> ParseFloat(std::string_view text);
 std::optional<int64_t> ParseInt(std::string_view text);
 
 // As printf's "%.*e".

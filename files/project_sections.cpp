@@ -13,8 +13,8 @@ void SettingsOut::Boundary(const BoundarySettings& b) {
     EncodeBoundarySettings(b, w.Reserve(BoundarySettings::kImageSize).first<BoundarySettings::kImageSize>());
 }
 
-void SettingsOut::Selection(const SelectionGroups& s) {
-    EncodeSelectionGroups(s, w.Reserve(SelectionGroups::kImageSize).first<SelectionGroups::kImageSize>());
+void SettingsOut::Selection(const std::unique_ptr<SelectionGroups>& s) {
+    EncodeSelectionGroups(*s, w.Reserve(SelectionGroups::kImageSize).first<SelectionGroups::kImageSize>());
 }
 
 void SettingsIn::Boundary(BoundarySettings& b) {
@@ -22,10 +22,14 @@ void SettingsIn::Boundary(BoundarySettings& b) {
         DecodeBoundarySettings(std::span<const uint8_t, BoundarySettings::kImageSize>(image, BoundarySettings::kImageSize), b);
 }
 
-void SettingsIn::Selection(SelectionGroups& s) {
+void SettingsIn::Selection(std::unique_ptr<SelectionGroups>& s) {
     const uint8_t* image = r.Take(SelectionGroups::kImageSize);
     if (!image || !status) return;
-    status = DecodeSelectionGroups(std::span<const uint8_t, SelectionGroups::kImageSize>(image, SelectionGroups::kImageSize), s);
+    if (decodedSelection) {
+        s.swap(*decodedSelection);
+        return;
+    }
+    status = DecodeSelectionGroups(std::span<const uint8_t, SelectionGroups::kImageSize>(image, SelectionGroups::kImageSize), *s);
 }
 
 Status CheckSharedSettings(const Model& m) {

@@ -4,7 +4,9 @@
 // sections, and safe creation of a new file.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/byte_io.h"
@@ -34,12 +36,14 @@ struct SettingsOut {
     void Floats(const Vec3& v) { for (double c : v) w.F32(c); }
     void Ints(const std::array<int32_t, 3>& v) { for (int32_t c : v) w.Put(c); }
     void Boundary(const BoundarySettings& b);
-    void Selection(const SelectionGroups& s);
+    void Selection(const std::unique_ptr<SelectionGroups>& s);
 };
 
-// Reads them back; the first fault is kept.
+// Reads them back; the first fault is kept. A selection block decoded from
+// the same bytes before can be taken over instead of decoded again.
 struct SettingsIn {
     ByteReader& r;
+    std::unique_ptr<SelectionGroups>* decodedSelection = nullptr;
     Status status = Status::Ok();
     void Byte(bool& v) { v = r.Get<uint8_t>() != 0; }
     void ByteInt(int32_t& v) { v = r.Get<uint8_t>() != 0; }
@@ -48,7 +52,7 @@ struct SettingsIn {
     void Floats(Vec3& v) { for (double& c : v) c = r.Get<float>(); }
     void Ints(std::array<int32_t, 3>& v) { for (int32_t& c : v) c = r.Get<int32_t>(); }
     void Boundary(BoundarySettings& b);
-    void Selection(SelectionGroups& s);
+    void Selection(std::unique_ptr<SelectionGroups>& s);
 };
 
 // The settings both project files share, in their stored order, for either
@@ -75,7 +79,7 @@ void TransferSharedSettings(IO& io, M& m) {
     io.Byte(m.hasMhd);
     io.Byte(m.hasForce);
     io.Byte(m.hasElectronics);
-    io.Selection(*m.selectionGroups);
+    io.Selection(m.selectionGroups);
     io.Int(m.turbulenceModel);
     io.Float(m.saveInterval);
     io.ByteInt(m.surfaceTensionOn);
@@ -118,6 +122,39 @@ void CommitRegions(Model& model, const StoredRegions& stored);
 // Writes a whole new file beside the target and renames it over the target
 // only when complete, so a failed save keeps what was there.
 Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// What both project readers hold of a file before they commit it.
+struct StoredProject {
+    std::array<ColorRef, 4> colourRefs{};
+    // The settings as read and checked, on a model of their own.
+    std::unique_ptr<Model> settings = std::make_unique<Model>();
+    size_t settingsOffset = 0;
+    bool settingsSeen = false;
+    StoredRegions stored;
+};
+
+// Reads a settings section laid out by transfer(io, model) into
+// file.settings and checks it.
+template <class Transfer, class Check>
+Status ReadSettings(ByteReader& r, StoredProject& file, Transfer transfer, Check check) {
+    file.settingsOffset = r.position();
+    SettingsIn in{r};
+    transfer(in, *file.settings);
+    if (!r.ok()) return Status::Fail("the file ends inside its settings");
+    if (!in.status) return in.status;
+    if (Status s = check(*file.settings); !s) return s;
+    file.settingsSeen = true;
+    return Status::Ok();
+}
+
+// Writes the checked settings into the model from their bytes, taking over
+// the selection block that reading decoded.
+template <class Transfer>
+void CommitSettings(std::string_view bytes, StoredProject& file, Model& model, Transfer transfer) {
+    ByteReader r(bytes.substr(file.settingsOffset));
+    SettingsIn in{r, &file.settings->selectionGroups};
+    transfer(in, model);
+}
 
 // A plasma project needs the species tables; a failed load leaves the
 // project open, as the tables can be loaded later.

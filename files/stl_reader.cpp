@@ -1,9 +1,8 @@
 #include "files/stl_reader.h"
 
-#include <charconv>
-#include <cmath>
 #include <new>
 
+#include "files/millimetres.h"
 #include "files/number_text.h"
 #include "model/bytes.h"
 
@@ -13,10 +12,6 @@ namespace {
 constexpr size_t kHeaderBytes = 84;
 constexpr size_t kRecordBytes = 50;
 constexpr uint32_t kBinaryCountLimit = 100000000;
-constexpr double kMillimetre = 0.001;
-
-// Coordinates are single precision in the file; the scale is applied after.
-double ToMetres(float millimetres) { return double(millimetres) * kMillimetre; }
 
 void ParseBinary(std::string_view bytes, uint32_t count, std::vector<Triangle>& triangles) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -28,21 +23,12 @@ void ParseBinary(std::string_view bytes, uint32_t count, std::vector<Triangle>& 
         Triangle t;
         for (size_t v = 0; v < 3; ++v)
             for (size_t c = 0; c < 3; ++c) {
-                float value = LoadLE<float>(record + 12 + 12 * v + 4 * c);
-                if (!std::isfinite(value)) return;
-                t[v][c] = ToMetres(value);
+                const std::optional<double> value = MillimetresToMetres(LoadLE<float>(record + 12 + 12 * v + 4 * c));
+                if (!value) return;
+                t[v][c] = *value;
             }
         triangles.push_back(t);
     }
-}
-
-std::optional<float> ParseFloat(std::string_view token) {
-    if (!token.empty() && token[0] == '+') token.remove_prefix(1);
-    float value = 0;
-    auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (error != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 void ParseAscii(std::string_view bytes, std::vector<Triangle>& triangles) {
@@ -53,9 +39,9 @@ void ParseAscii(std::string_view bytes, std::vector<Triangle>& triangles) {
         for (size_t v = 0; v < 3; ++v) {
             scan.NextToken();  // the keyword before the coordinates
             for (size_t c = 0; c < 3; ++c) {
-                std::optional<float> value = ParseFloat(scan.NextToken());
+                const std::optional<double> value = ParseMillimetres(scan.NextToken());
                 if (!value) return;
-                t[v][c] = ToMetres(*value);
+                t[v][c] = *value;
             }
         }
         triangles.push_back(t);
