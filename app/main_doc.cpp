@@ -1,7 +1,9 @@
 #include "app/main_doc.h"
 
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 
 #include "app/commands.h"
 #include "app/input_view.h"
@@ -50,6 +52,12 @@ void ShowFailure(const std::string& path, const Status& status) {
                     QString::fromLocal8Bit(path) + QStringLiteral("\n") + QString::fromStdString(status.reason()),
                     QMessageBox::Ok, DialogParent());
     box.exec();
+}
+
+// A note that needs no answer, in the main window's status bar.
+void ShowStatus(const std::string& text) {
+    if (auto* frame = qobject_cast<QMainWindow*>(DialogParent()))
+        frame->statusBar()->showMessage(QString::fromStdString(text));
 }
 
 }  // namespace
@@ -117,6 +125,7 @@ Status CMainDoc::Load(FileKind kind, const std::string& path) {
         if (!import) view->DrawScene(0, nullptr);
     }
     if (!loaded) ShowFailure(path, loaded);
+    else if (!data_->notice.empty()) ShowStatus(data_->notice);
     return loaded;
 }
 

@@ -18,6 +18,9 @@ public:
     // and where their loader reports; none leaves the tables alone.
     SpeciesTables* speciesTables = nullptr;
     MessageSink showMessage;
+    // What the last operation that succeeded wants the user to know, for the
+    // status bar; empty when there is nothing to tell.
+    std::string notice;
 
     // Geometry of a fluid model: binary or ASCII STL in millimetres.
     Status ImportStl(Model& model, const std::string& path);

@@ -166,17 +166,19 @@ Status ImportTetraMesh(Model& model, const std::string& path, ImportFormat forma
 }  // namespace
 
 Status Data::ImportStl(Model& model, const std::string& path) {
+    notice.clear();
     if (model.running) return Status::Fail("a calculation is running");
     BeforeImportDialog(model, ImportFormat::Stl);
     model.importPath = path;
     std::string bytes;
     std::vector<Triangle> triangles;
     Status read = ReadFileBytes(path, bytes);
-    if (read) read = ParseStl(bytes, triangles);
+    if (read) read = ParseStl(bytes, triangles, notice);
     std::string().swap(bytes);
     if (read && triangles.size() > size_t(INT32_MAX))
         read = Status::Fail("the STL file has more triangles than the model can hold");
     if (read) CommitStl(model, triangles);
+    else notice.clear();
     PlaceViewOnBox(model);
     return read;
 }

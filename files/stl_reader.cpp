@@ -13,10 +13,18 @@ constexpr size_t kHeaderBytes = 84;
 constexpr size_t kRecordBytes = 50;
 constexpr uint32_t kBinaryCountLimit = 100000000;
 
-void ParseBinary(std::string_view bytes, uint32_t count, std::vector<Triangle>& triangles) {
+// The number of whole records after the header.
+size_t WholeRecords(std::string_view bytes) {
+    return bytes.size() < kHeaderBytes ? 0 : (bytes.size() - kHeaderBytes) / kRecordBytes;
+}
+
+// True when the file ends exactly after its last whole record.
+bool EndsOnRecord(std::string_view bytes) {
+    return bytes.size() >= kHeaderBytes && (bytes.size() - kHeaderBytes) % kRecordBytes == 0;
+}
+
+void ParseBinary(std::string_view bytes, size_t records, std::vector<Triangle>& triangles) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    size_t available = (bytes.size() - kHeaderBytes) / kRecordBytes;
-    size_t records = count < available ? count : available;
     triangles.reserve(records);
     for (size_t r = 0; r < records; ++r) {
         const uint8_t* record = data + kHeaderBytes + r * kRecordBytes;
@@ -48,18 +56,41 @@ void ParseAscii(std::string_view bytes, std::vector<Triangle>& triangles) {
     }
 }
 
+std::string WrongCountNotice(uint32_t announced, size_t read) {
+    return "The STL header's facet count (" + std::to_string(announced) + ") was wrong; " + std::to_string(read) +
+           " facets were read.";
+}
+
 }  // namespace
 
-Status ParseStl(std::string_view bytes, std::vector<Triangle>& triangles) {
+Status ParseStl(std::string_view bytes, std::vector<Triangle>& triangles, std::string& notice) {
     triangles.clear();
+    notice.clear();
     try {
         uint32_t count = 0;
         if (bytes.size() >= kHeaderBytes)
             count = LoadLE<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + 80);
-        if (count != 0 && count < kBinaryCountLimit)
-            ParseBinary(bytes, count, triangles);
-        else
+        const size_t records = WholeRecords(bytes);
+        if (count != 0 && count < kBinaryCountLimit) {
+            // A short file would load as part of a body, whose grid then leaks.
+            if (records < count)
+                return Status::Fail("the STL file is cut short: it holds " + std::to_string(records) +
+                                    " complete facets of the " + std::to_string(count) + " its header announces");
+            if (records > count && EndsOnRecord(bytes)) {
+                ParseBinary(bytes, records, triangles);
+                notice = WrongCountNotice(count, triangles.size());
+            } else {
+                ParseBinary(bytes, count, triangles);
+            }
+        } else {
             ParseAscii(bytes, triangles);
+            // Exporters that write 0, or leave the count unset, still write
+            // whole records: a file that is exactly that long is binary.
+            if (triangles.empty() && records > 0 && EndsOnRecord(bytes)) {
+                ParseBinary(bytes, records, triangles);
+                if (!triangles.empty()) notice = WrongCountNotice(count, triangles.size());
+            }
+        }
     } catch (const std::bad_alloc&) {
         triangles.clear();
         return Status::Fail("not enough memory for the triangles of this STL file");

@@ -192,6 +192,8 @@ std::vector<Hostile> HostileFiles() {
         {Format::Stl, "binary, NaN in the first triangle", BinaryStl(2, {bad, good})},
         {Format::Stl, "ASCII, NaN in the first triangle", asciiNan},
         {Format::Stl, "no triangle", "solid nothing\nendsolid nothing\n"},
+        {Format::Stl, "binary, one record of the two announced", BinaryStl(2, {good})},
+        {Format::Stl, "binary, cut inside the second record", BinaryStl(2, {good, good}).substr(0, 84 + 50 + 30)},
         {Format::Stl, "empty file", ""},
     };
 }

@@ -163,10 +163,7 @@ TEST(StlImport, CountFieldDecidesBetweenBinaryAndAscii) {
         std::optional<size_t> facets;  // nullopt: refused
     };
     const Case cases[] = {
-        {"binary records, count 0", BinaryStl(0, two), std::nullopt},
-        {"binary records, count 100,000,000", BinaryStl(100000000, two), std::nullopt},
-        {"binary records, count 2^32 - 1", BinaryStl(0xFFFFFFFFu, two), std::nullopt},
-        {"binary records, count 99,999,999", BinaryStl(99999999, two), 2},
+        {"binary records, count 99,999,999", BinaryStl(99999999, two), std::nullopt},
         {"count 0, ASCII after the header", zeroThenText, 1},
         {"ASCII text, bytes 80..83 read 2", asciiCounted, 2},
         {"shorter than 84 bytes", "loop v 0 0 0 v 4 0 0 v 0 3 0 endloop", 1},
@@ -242,9 +239,7 @@ TEST(StlImport, ReadingEndsAtTheFirstIncompleteTriangle) {
     };
     const Case cases[] = {
         {"binary, all four", binary, 4},
-        {"binary cut inside record 4", binary.substr(0, 84 + 3 * 50 + 49), 3},
         {"binary cut inside the header", binary.substr(0, 83), 0},
-        {"binary count 9 over 4 records", BinaryStl(9, four), 4},
         {"binary NaN in triangle 3", BinaryStl(4, withValue(2, nan)), 2},
         {"binary infinity in triangle 2", BinaryStl(4, withValue(1, -inf)), 1},
         {"binary NaN in triangle 1", BinaryStl(4, withValue(0, nan)), 0},
@@ -271,6 +266,68 @@ TEST(StlImport, ReadingEndsAtTheFirstIncompleteTriangle) {
         }
         ASSERT_TRUE(s) << c.name << ": " << s.reason();
         ExpectFacetsAre(model, std::vector<MmTriangle>(four.begin(), four.begin() + long(c.kept)), c.name);
+    }
+}
+
+// The whole 50-byte records after the header are what a binary file holds.
+// Fewer than the header announces is a cut file, refused; a file that ends
+// exactly on a record boundary but miscounts is read by its length, and the
+// user is told.
+TEST(StlImport, BinaryRecordsAreCountedFromTheFileLength) {
+    auto triangles = [](size_t n) {
+        std::vector<MmTriangle> t;
+        for (size_t i = 0; i < n; ++i) {
+            const float x = float(i);
+            t.push_back({{{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0.5f}}});
+        }
+        return t;
+    };
+    const std::string tail(25, '\x7f');  // half a record
+    const std::string cut =
+        "the STL file is cut short: it holds 292 complete facets of the 584 its header announces";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t facets;           // 0: refused with `reason`
+        const char* reason;      // for a refusal
+        const char* notice;      // for a file read by its length; "" when none
+    };
+    const Case cases[] = {
+        {"as announced", BinaryStl(4, triangles(4)), 4, "", ""},
+        {"as announced, then half a record", BinaryStl(4, triangles(4)) + tail, 4, "", ""},
+        {"header 584, 292.5 records", BinaryStl(584, triangles(292)) + tail, 0, cut.c_str(), ""},
+        {"header 584, 292 records", BinaryStl(584, triangles(292)), 0, cut.c_str(), ""},
+        {"header 9, 4 records", BinaryStl(9, triangles(4)), 0,
+         "the STL file is cut short: it holds 4 complete facets of the 9 its header announces", ""},
+        {"header 1, half a record", BinaryStl(1, {}) + tail, 0,
+         "the STL file is cut short: it holds 0 complete facets of the 1 its header announces", ""},
+        {"header 2, 4 records", BinaryStl(2, triangles(4)), 4, "",
+         "The STL header's facet count (2) was wrong; 4 facets were read."},
+        {"header 2, 4.5 records", BinaryStl(2, triangles(4)) + tail, 2, "", ""},
+        {"header 0, 584 records", BinaryStl(0, triangles(584)), 584, "",
+         "The STL header's facet count (0) was wrong; 584 facets were read."},
+        {"header 0xFFFFFFFF, 584 records", BinaryStl(0xFFFFFFFFu, triangles(584)), 584, "",
+         "The STL header's facet count (4294967295) was wrong; 584 facets were read."},
+        {"header 100,000,000, 3 records", BinaryStl(100000000, triangles(3)), 3, "",
+         "The STL header's facet count (100000000) was wrong; 3 facets were read."},
+        {"header 0, 4.5 records", BinaryStl(0, triangles(4)) + tail, 0, "the STL file holds no complete triangle",
+         ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        Model model;
+        Data data;
+        Status s = data.ImportStl(model, dir.Write("case.stl", c.bytes));
+        if (c.facets == 0) {
+            EXPECT_FALSE(s) << c.name;
+            EXPECT_EQ(s.reason(), c.reason) << c.name;
+            EXPECT_FALSE(model.mesh) << c.name;
+            EXPECT_FALSE(model.geometryPresent) << c.name;
+        } else {
+            ASSERT_TRUE(s) << c.name << ": " << s.reason();
+            ExpectFacetsAre(model, triangles(c.facets), c.name);
+        }
+        EXPECT_EQ(data.notice, c.notice) << c.name;
     }
 }
 
