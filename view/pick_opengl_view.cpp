@@ -233,13 +233,18 @@ void CPickOpenGLView::DrawFacets(Model& model) {
         ProcessPickedFace(model, facets[picked].surfaceType, picked, facets[picked].normal);
     for (size_t i = 0; i < facets.size(); ++i) {
         const MeshElement& facet = facets[i];
-        if (!FacesCamera(facet.normal)) continue;
+        // A surface shows the side it turns to the fluid: the enclosure from
+        // within and every body in it from outside, so the bodies are never
+        // hidden behind the near walls. Its vertex order faces the fluid; the
+        // stored facet normal is the reverse of that order.
+        const Vec3 fluidSide = {-facet.normal[0], -facet.normal[1], -facet.normal[2]};
+        if (!FacesCamera(fluidSide)) continue;
         model.freshGeometry = false;
         if (!drawing_) continue;
         SetFaceLook(model, facet.surfaceType, faceStates_[i], false);
         glPushName(GLuint(i));
         glBegin(GL_TRIANGLES);
-        glNormal3d(facet.normal[0], facet.normal[1], facet.normal[2]);
+        glNormal3d(fluidSide[0], fluidSide[1], fluidSide[2]);
         for (size_t v = 0; v < 3; ++v) glVertex3d(facet.vertices[v][0], facet.vertices[v][1], facet.vertices[v][2]);
         glEnd();
         glPopName();

@@ -1,6 +1,8 @@
 // File > Open 3D model through its dialog: each format puts its body on
 // screen; a file that is refused says why under the program's title.
 #include <QMessageBox>
+#include <cmath>
+#include <set>
 #include <sstream>
 
 #include "app/commands.h"
@@ -123,6 +125,92 @@ TEST_F(FileOpen, TheShippedExamplesAreDrawn) {
         EXPECT_EQ(model().analysisKind, example.kind) << example.file;
         ASSERT_TRUE(model().geometryPresent) << example.file;
         EXPECT_GT(BodyPixels(), 0) << example.file << " is not on screen";
+    }
+}
+
+// Where a model point lands in the view's window pixels (y down).
+QPointF ToWindow(CTextView& view, const Vec3& p) {
+    const Matrix4& mv = view.modelViewMatrix();
+    const Matrix4& pr = view.projectionMatrix();
+    double eye[4], clip[4];
+    for (int r = 0; r < 4; ++r) eye[r] = mv[size_t(r)] * p[0] + mv[size_t(4 + r)] * p[1] + mv[size_t(8 + r)] * p[2] + mv[size_t(12 + r)];
+    for (int r = 0; r < 4; ++r)
+        clip[r] = pr[size_t(r)] * eye[0] + pr[size_t(4 + r)] * eye[1] + pr[size_t(8 + r)] * eye[2] + pr[size_t(12 + r)] * eye[3];
+    return {(clip[0] / clip[3] + 1) / 2 * view.width(), (1 - clip[1] / clip[3]) / 2 * view.height()};
+}
+
+// The example is a sphere inside the box that bounds the fluid. The box is
+// seen from within and the sphere from outside, lit: taking the sphere's
+// facets away must change the picture exactly where the sphere is, inside
+// the box's outline, seen along Z and after a turn of the trackball.
+TEST_F(FileOpen, TheExampleShowsItsBodyInsideTheBox) {
+    ChooseInNextFileDialog(std::string(NORVANTA_TEST_DATA) + "/../../examples/body_in_box.stl");
+    Trigger(kImportStl);
+    ASSERT_TRUE(model().geometryPresent);
+    std::vector<MeshElement>& facets = model().mesh->facets;
+    // The box's facets lie in its faces; the sphere's in none of them.
+    auto onBox = [&](const MeshElement& f) {
+        for (size_t c = 0; c < 3; ++c)
+            for (double plane : {model().gridMin[c], model().gridMax[c]})
+                if (std::abs(f.vertices[0][c] - plane) < 1e-9 && std::abs(f.vertices[1][c] - plane) < 1e-9 &&
+                    std::abs(f.vertices[2][c] - plane) < 1e-9)
+                    return true;
+        return false;
+    };
+    std::vector<MeshElement> box, sphere;
+    for (const MeshElement& f : facets) (onBox(f) ? box : sphere).push_back(f);
+    ASSERT_EQ(box.size(), 12u);
+    ASSERT_GT(sphere.size(), 100u);
+    Vec3 centre{0, 0, 0};
+    for (const MeshElement& f : sphere)
+        for (const Vec3& v : f.vertices)
+            for (size_t c = 0; c < 3; ++c) centre[c] += v[c] / double(3 * sphere.size());
+    const Vec3& onSphere = sphere.front().vertices[0];
+    const double radius =
+        std::hypot(onSphere[0] - centre[0], onSphere[1] - centre[1], onSphere[2] - centre[2]);
+    ASSERT_NEAR(radius, 0.010, 0.0005);
+    const std::vector<MeshElement> all = facets;
+
+    for (const bool turned : {false, true}) {
+        const char* camera = turned ? "after a trackball turn" : "along Z";
+        if (turned) view().RotateView(40, 1, 0.6f, 0.2f);
+        facets = all;
+        view().OnDraw();
+        const QImage withSphere = ReadPixels(view());
+        facets = box;
+        model().mesh->facetCount = int32_t(box.size());
+        view().OnDraw();
+        const QImage boxOnly = ReadPixels(view());
+        facets = all;
+        model().mesh->facetCount = int32_t(all.size());
+
+        const QPointF middle = ToWindow(view(), centre);
+        const QPointF rim = ToWindow(view(), {centre[0], centre[1] + radius, centre[2]});
+        const QPointF rimX = ToWindow(view(), {centre[0] + radius, centre[1], centre[2]});
+        const double pixels = std::max(std::hypot(rim.x() - middle.x(), rim.y() - middle.y()),
+                                       std::hypot(rimX.x() - middle.x(), rimX.y() - middle.y()));
+        ASSERT_GT(pixels, 20) << camera;
+        int changedInside = 0, changedOutside = 0, insideDisc = 0, boxBehind = 0;
+        std::set<QRgb> shades;
+        for (int y = 0; y < withSphere.height(); ++y)
+            for (int x = 0; x < withSphere.width(); ++x) {
+                const double r = std::hypot(x + 0.5 - middle.x(), y + 0.5 - middle.y());
+                const QRgb a = withSphere.pixel(x, y) & 0xFFFFFF, b = boxOnly.pixel(x, y) & 0xFFFFFF;
+                if (r < 0.8 * pixels) {
+                    ++insideDisc;
+                    if (a != b) ++changedInside;
+                    if (b != 0) ++boxBehind;
+                    shades.insert(a);
+                } else if (r > 1.2 * pixels && a != b) {
+                    ++changedOutside;
+                }
+            }
+        EXPECT_EQ(boxBehind, insideDisc) << camera << ": the sphere is inside the box's outline";
+        EXPECT_GT(changedInside, insideDisc * 9 / 10) << camera << ": the sphere is on screen";
+        EXPECT_EQ(changedOutside, 0) << camera << ": the sphere is drawn where it is";
+        // Lit facets at many angles, not one flat colour.
+        EXPECT_GT(shades.size(), 20u) << camera;
+        for (QRgb shade : shades) EXPECT_NE(shade, 0u) << camera;
     }
 }
 

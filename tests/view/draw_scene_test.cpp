@@ -252,12 +252,13 @@ TEST_F(DrawSceneTest, SelectionRenderNamesTheFacesThatFaceTheCamera) {
     view_->DrawScene(CPickOpenGLView::kSelectionRender, nullptr);
     const GLint hits = glRenderMode(GL_RENDER);
     view_->doneCurrent();
-    // One hit: the face of the far side (z = -0.1, normal towards the viewer)
-    // under that pixel, under the category name; the near side is not drawn.
+    // One hit: the face of the near side (z = 0.1, turned to the fluid
+    // around the body) under that pixel, under the category name; the far
+    // side is not drawn.
     ASSERT_EQ(hits, 1);
     ASSERT_EQ(buffer[0], 2u);
     EXPECT_EQ(buffer[3], CPickOpenGLView::kFaceCategoryName);
-    EXPECT_TRUE(buffer[4] == 2 || buffer[4] == 3) << buffer[4];
+    EXPECT_TRUE(buffer[4] == 0 || buffer[4] == 1) << buffer[4];
     EXPECT_EQ(view_->pickRecord()[2], CPickOpenGLView::kNoPick) << "the selection render consumed the pick";
 }
 
@@ -325,13 +326,13 @@ TEST_F(DrawSceneTest, PickedFaceTakesItsTypeColourOnScreen) {
     FemMesh& mesh = LoadFluid({0.3, 0.4, 0});
     AddCube(mesh, {0, 0, 0}, 0.1, 0);
     Frame();
-    StorePick(2);
-    StorePick(3);  // the last stored pick counts
+    StorePick(0);
+    StorePick(1);  // the last stored pick counts
     const QImage image = Frame();
-    // Face 3 of the far side became an inflow patch: flat 0.2 grey.
+    // Face 1 of the near side became an inflow patch: flat 0.2 grey.
     EXPECT_GT(FindColour(image, qRgb(51, 51, 51), 1).count, 15000);
-    EXPECT_EQ(mesh.facets[3].surfaceType, 1);
-    EXPECT_EQ(mesh.facets[2].surfaceType, 0);
+    EXPECT_EQ(mesh.facets[1].surfaceType, 1);
+    EXPECT_EQ(mesh.facets[0].surfaceType, 0);
 }
 
 TEST_F(DrawSceneTest, NoHundredAndFirstSelectionGroup) {
