@@ -1,5 +1,7 @@
 #include "app/norvanta_app.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <clocale>
 
 #include "app/about_dialog.h"
@@ -37,6 +39,9 @@ bool CNorvantaApp::InitInstance() {
     if (!frame_->OnCreate() || !frame_->OnCreateClient()) return false;
     if (!document_->OnNewDocument()) return false;
     frame_->InitialUpdate();
+    // Without a window manager maximising gives no size: the window would
+    // come up at its smallest, with the 3D view collapsed.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) frame_->resize(screen->availableGeometry().size());
     frame_->showMaximized();
     return true;
 }

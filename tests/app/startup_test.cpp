@@ -2,6 +2,7 @@
 // locale whatever the user's locale is.
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,22 @@ TEST(Startup, ApplicationSeesOnlyTheProgramNameAndReadsNumbersTheCWay) {
     EXPECT_EQ(norvanta.selectionMode(), 0);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// A bare X server has no window manager to maximise the window: it still
+// comes up the size of the screen, with the 3D view over most of it.
+TEST(Startup, MainWindowFillsTheScreenWithTheViewOnTop) {
+    ProgramApplication();
+    CNorvantaApp norvanta;
+    ASSERT_TRUE(norvanta.InitInstance());
+    ASSERT_TRUE(WaitExposed(norvanta.mainFrame()));
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize window = norvanta.mainFrame().size();
+    EXPECT_GE(window.width(), screen.width() * 9 / 10) << window.width() << " of " << screen.width();
+    EXPECT_GE(window.height(), screen.height() * 8 / 10) << window.height() << " of " << screen.height();
+    const QSize view = norvanta.mainFrame().view()->size();
+    EXPECT_GE(view.width(), window.width() * 9 / 10);
+    EXPECT_GE(view.height(), window.height() / 2) << "the 3D view takes most of the window";
 }
 
 }  // namespace
