@@ -31,6 +31,8 @@
 #include <vector>
 
 #include "files/data.h"
+#include "files/file_bytes.h"
+#include "files/stl_reader.h"
 #include "model/model.h"
 
 namespace {
@@ -189,6 +191,19 @@ int ChildImport(const std::string& kind, const std::string& path) {
         return 0;
     }
     const auto start = Clock::now();
+    if (kind == "compact") {
+        // The option left out: facets held in memory as their 72-byte
+        // corners only, the 784-byte records made when a project is saved.
+        norvanta::FileView file;
+        norvanta::StlTriangles triangles;
+        std::string notice;
+        if (!norvanta::ViewFileBytes(path, file) || !norvanta::ParseStl(file.bytes(), triangles, notice)) return 1;
+        std::vector<norvanta::Triangle> facets(triangles.size());
+        for (size_t f = 0; f < facets.size(); ++f) facets[f] = triangles[f];
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("%.6f %zu\n", seconds, facets.size());
+        return 0;
+    }
     norvanta::Status s = kind == "stl" ? data.ImportStl(model, path) : data.ImportMsh(model, path);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!s) {
@@ -224,17 +239,18 @@ struct Peer {
     std::vector<std::string> args;
 };
 
-void Report(const char* title, const char* unit, const std::string& path, const Ours& ours, long idleKb,
-            const std::vector<Peer>& peers, const std::string& dir, int repetitions) {
+void Report(const char* title, const char* unit, const char* singular, const std::string& path, const Ours& ours,
+            long idleKb, const std::vector<Peer>& peers, const std::string& dir, int repetitions) {
     std::printf("\n%s (%.1f MB file)\n", title, double(fs::file_size(path)) / (1 << 20));
     if (!ours.process.ok) {
         std::printf("  norvanta   import failed\n");
         return;
     }
     std::printf("  norvanta   %ld %s; import %.3f s = %.2f M %s/s; whole process %.3f s; peak RSS %.1f MB"
-                " (%.1f MB over an idle run)\n",
+                " (%.1f MB over an idle run, %.0f bytes a %s)\n",
                 ours.count, unit, ours.importSeconds, double(ours.count) / ours.importSeconds / 1e6, unit,
-                ours.process.seconds, Mb(ours.process.peakKb), Mb(ours.process.peakKb - idleKb));
+                ours.process.seconds, Mb(ours.process.peakKb), Mb(ours.process.peakKb - idleKb),
+                1024.0 * double(ours.process.peakKb - idleKb) / double(ours.count), singular);
     for (const Peer& p : peers) {
         if (!p.tool) {
             std::printf("  %-10s not found on PATH, no comparison\n", p.name);
@@ -299,8 +315,15 @@ int main(int argc, char** argv) {
         // admesh -c reads the file and prints its statistics without any check
         // or repair, as the importer does; plain admesh also runs its checks.
         for (const auto& [title, path] : {std::pair{"binary STL", binary}, std::pair{"ASCII STL", ascii}})
-            Report(title, "facets", path, MeasureOurs(self, "stl", path, dir, repetitions), idleKb,
+            Report(title, "facets", "facet", path, MeasureOurs(self, "stl", path, dir, repetitions), idleKb,
                    {{"admesh -c", admesh, {"-c", path}}, {"admesh", admesh, {path}}}, dir, repetitions);
+        const Ours compact = MeasureOurs(self, "compact", binary, dir, repetitions);
+        if (compact.process.ok)
+            std::printf("\nbinary STL into 72-byte facets only (not built: the cost of a compact in-memory record)\n"
+                        "  compact    read %.3f s; whole process %.3f s; peak RSS %.1f MB over an idle run,"
+                        " %.0f bytes a facet\n",
+                        compact.importSeconds, compact.process.seconds, Mb(compact.process.peakKb - idleKb),
+                        1024.0 * double(compact.process.peakKb - idleKb) / double(compact.count));
     }
 
     if (!gmsh) {
@@ -312,7 +335,7 @@ int main(int argc, char** argv) {
     } else {
         // gmsh <file> -0 reads the whole mesh, writes only a few hundred bytes
         // of unrolled geometry beside it and exits.
-        Report("Gmsh 2.2 tetrahedral mesh", "tetrahedra", mesh, MeasureOurs(self, "msh", mesh, dir, repetitions),
+        Report("Gmsh 2.2 tetrahedral mesh", "tetrahedra", "tetrahedron", mesh, MeasureOurs(self, "msh", mesh, dir, repetitions),
                idleKb, {{"gmsh -0", gmsh, {mesh, "-0", "-v", "0"}}}, dir, repetitions);
         // Its fixed start-up, for reading the ratio: the same on one tetrahedron.
         const std::string tiny = dir + "/one.msh";

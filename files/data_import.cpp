@@ -52,7 +52,7 @@ Vec3 CentreBox(Model& model) {
 
 Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
-void CommitStl(Model& model, const std::vector<Triangle>& triangles) {
+void CommitStl(Model& model, const StlTriangles& triangles) {
     model.selectionGroups->groupCount = 0;
     model.geometryReady = false;
     model.solveVelocity = true;
@@ -65,21 +65,37 @@ void CommitStl(Model& model, const std::vector<Triangle>& triangles) {
     model.mesh = std::make_unique<FemMesh>();
     StartBox(model);
 
-    for (const Triangle& t : triangles)
-        for (const Vec3& p : t) GrowBox(model, p);
+    // Extremes are exact whatever the order, so the box is the same from any
+    // number of threads.
+    double lo[3] = {model.gridMin[0], model.gridMin[1], model.gridMin[2]};
+    double hi[3] = {model.gridMax[0], model.gridMax[1], model.gridMax[2]};
+    const int64_t facets = int64_t(triangles.size());
+#pragma omp parallel for schedule(static) reduction(min : lo[:3]) reduction(max : hi[:3])
+    for (int64_t f = 0; f < facets; ++f)
+        for (const Vec3& p : triangles[size_t(f)])
+            for (size_t c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], p[c]);
+                hi[c] = std::max(hi[c], p[c]);
+            }
+    model.gridMin = {lo[0], lo[1], lo[2]};
+    model.gridMax = {hi[0], hi[1], hi[2]};
     model.regionCount += 1;
     const Vec3 centre = CentreBox(model);
     // Each facet is centred right after it is made, while it is in the
     // cache; its normal comes from the vertices as read.
     FemMesh& mesh = *model.mesh;
-    mesh.facets.reserve(triangles.size());
-    for (const Triangle& t : triangles) {
-        MeshElement& facet = AppendTriangle(mesh, t[0], t[1], t[2], 0);
+    SizeElementList(mesh.facets, triangles.size());
+#pragma omp parallel for schedule(static)
+    for (int64_t f = 0; f < facets; ++f) {
+        const Triangle t = triangles[size_t(f)];
+        MeshElement& facet = mesh.facets[size_t(f)];
+        SetTriangle(facet, t[0], t[1], t[2], 0);
         for (size_t v = 0; v < 3; ++v) {
             facet.vertices[v] = Minus(facet.vertices[v], centre);
             facet.referenceVertices[v] = facet.vertices[v];
         }
     }
+    mesh.facetCount = int32_t(triangles.size());
 }
 
 void CommitTetraMesh(Model& model, TetraMesh& read) {
@@ -170,11 +186,11 @@ Status Data::ImportStl(Model& model, const std::string& path) {
     if (model.running) return Status::Fail("a calculation is running");
     BeforeImportDialog(model, ImportFormat::Stl);
     model.importPath = path;
-    std::string bytes;
-    std::vector<Triangle> triangles;
-    Status read = ReadFileBytes(path, bytes);
-    if (read) read = ParseStl(bytes, triangles, notice);
-    std::string().swap(bytes);
+    FileView file;
+    StlTriangles triangles;
+    Status read = ViewFileBytes(path, file);
+    if (read) read = ParseStl(file.bytes(), triangles, notice);
+    if (!triangles.readsFileBytes()) file.Release();
     if (read && triangles.size() > size_t(INT32_MAX))
         read = Status::Fail("the STL file has more triangles than the model can hold");
     if (read) CommitStl(model, triangles);

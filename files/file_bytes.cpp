@@ -1,5 +1,10 @@
 #include "files/file_bytes.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +38,35 @@ Status ReadFileBytes(const std::string& path, std::string& bytes) {
     }
     if (std::ferror(file.get())) return Status::Fail("cannot read " + path);
     return Status::Ok();
+}
+
+FileView::~FileView() { Release(); }
+
+void FileView::Release() {
+    if (mapped_) munmap(const_cast<char*>(mapped_), size_);
+    mapped_ = nullptr;
+    size_ = 0;
+    std::string().swap(read_);
+}
+
+Status ViewFileBytes(const std::string& path, FileView& view) {
+    view.Release();
+    struct stat info {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        void* at = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        close(fd);
+        if (at != MAP_FAILED) {
+            view.mapped_ = static_cast<const char*>(at);
+            view.size_ = size_t(info.st_size);
+            return Status::Ok();
+        }
+    } else if (fd >= 0) {
+        close(fd);
+    }
+    // Folders, empty and special files, and failures take the reading path,
+    // which gives the reasons.
+    return ReadFileBytes(path, view.read_);
 }
 
 }  // namespace norvanta

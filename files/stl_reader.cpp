@@ -1,5 +1,6 @@
 #include "files/stl_reader.h"
 
+#include <algorithm>
 #include <new>
 
 #include "files/millimetres.h"
@@ -23,20 +24,26 @@ bool EndsOnRecord(std::string_view bytes) {
     return bytes.size() >= kHeaderBytes && (bytes.size() - kHeaderBytes) % kRecordBytes == 0;
 }
 
-void ParseBinary(std::string_view bytes, size_t records, std::vector<Triangle>& triangles) {
+const uint8_t* Record(const uint8_t* file, size_t r) { return file + kHeaderBytes + r * kRecordBytes; }
+
+std::optional<double> Coordinate(const uint8_t* record, size_t v, size_t c) {
+    return MillimetresToMetres(LoadLE<float>(record + 12 + 12 * v + 4 * c));
+}
+
+// The number of leading records whose nine coordinates are all finite: a
+// float is not finite when its exponent bits are all set.
+size_t FiniteRecords(std::string_view bytes, size_t records) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    triangles.reserve(records);
-    for (size_t r = 0; r < records; ++r) {
-        const uint8_t* record = data + kHeaderBytes + r * kRecordBytes;
-        Triangle t;
-        for (size_t v = 0; v < 3; ++v)
-            for (size_t c = 0; c < 3; ++c) {
-                const std::optional<double> value = MillimetresToMetres(LoadLE<float>(record + 12 + 12 * v + 4 * c));
-                if (!value) return;
-                t[v][c] = *value;
-            }
-        triangles.push_back(t);
+    constexpr uint32_t kExponent = 0x7F800000;
+    int64_t first = int64_t(records);
+#pragma omp parallel for schedule(static) reduction(min : first)
+    for (int64_t r = 0; r < int64_t(records); ++r) {
+        const uint8_t* coordinates = Record(data, size_t(r)) + 12;
+        bool finite = true;
+        for (size_t k = 0; k < 9; ++k) finite &= (LoadLE<uint32_t>(coordinates + 4 * k) & kExponent) != kExponent;
+        if (!finite) first = std::min(first, r);
     }
+    return size_t(first);
 }
 
 void ParseAscii(std::string_view bytes, std::vector<Triangle>& triangles) {
@@ -63,13 +70,25 @@ std::string WrongCountNotice(uint32_t announced, size_t read) {
 
 }  // namespace
 
-Status ParseStl(std::string_view bytes, std::vector<Triangle>& triangles, std::string& notice) {
-    triangles.clear();
+Triangle StlTriangles::operator[](size_t i) const {
+    if (!records_) return parsed_[i];
+    Triangle t;
+    for (size_t v = 0; v < 3; ++v)
+        for (size_t c = 0; c < 3; ++c) t[v][c] = *Coordinate(Record(records_, i), v, c);
+    return t;
+}
+
+Status ParseStl(std::string_view bytes, StlTriangles& triangles, std::string& notice) {
+    triangles = StlTriangles();
     notice.clear();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    auto useRecords = [&](size_t records) {
+        triangles.records_ = data;
+        triangles.recordCount_ = FiniteRecords(bytes, records);
+    };
     try {
         uint32_t count = 0;
-        if (bytes.size() >= kHeaderBytes)
-            count = LoadLE<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + 80);
+        if (bytes.size() >= kHeaderBytes) count = LoadLE<uint32_t>(data + 80);
         const size_t records = WholeRecords(bytes);
         if (count != 0 && count < kBinaryCountLimit) {
             // A short file would load as part of a body, whose grid then leaks.
@@ -77,25 +96,28 @@ Status ParseStl(std::string_view bytes, std::vector<Triangle>& triangles, std::s
                 return Status::Fail("the STL file is cut short: it holds " + std::to_string(records) +
                                     " complete facets of the " + std::to_string(count) + " its header announces");
             if (records > count && EndsOnRecord(bytes)) {
-                ParseBinary(bytes, records, triangles);
+                useRecords(records);
                 notice = WrongCountNotice(count, triangles.size());
             } else {
-                ParseBinary(bytes, count, triangles);
+                useRecords(count);
             }
         } else {
-            ParseAscii(bytes, triangles);
+            ParseAscii(bytes, triangles.parsed_);
             // Exporters that write 0, or leave the count unset, still write
             // whole records: a file that is exactly that long is binary.
-            if (triangles.empty() && records > 0 && EndsOnRecord(bytes)) {
-                ParseBinary(bytes, records, triangles);
+            if (triangles.parsed_.empty() && records > 0 && EndsOnRecord(bytes)) {
+                useRecords(records);
                 if (!triangles.empty()) notice = WrongCountNotice(count, triangles.size());
             }
         }
     } catch (const std::bad_alloc&) {
-        triangles.clear();
+        triangles = StlTriangles();
         return Status::Fail("not enough memory for the triangles of this STL file");
     }
-    if (triangles.empty()) return Status::Fail("the STL file holds no complete triangle");
+    if (triangles.empty()) {
+        triangles = StlTriangles();
+        return Status::Fail("the STL file holds no complete triangle");
+    }
     return Status::Ok();
 }
 

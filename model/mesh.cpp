@@ -1,5 +1,7 @@
 #include "model/mesh.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <string>
 
@@ -68,9 +70,7 @@ Status DecodeMeshElement(std::span<const uint8_t, MeshElement::kImageSize> image
     return Status::Ok();
 }
 
-MeshElement& AppendTriangle(FemMesh& mesh, const Vec3& p1, const Vec3& p2, const Vec3& p3,
-                            uint32_t tag) {
-    MeshElement& e = mesh.facets.emplace_back();
+void SetTriangle(MeshElement& e, const Vec3& p1, const Vec3& p2, const Vec3& p3, uint32_t tag) {
     e.ownerRegion = int32_t(tag);
     e.vertices[0] = p1;
     e.vertices[1] = p2;
@@ -79,8 +79,33 @@ MeshElement& AppendTriangle(FemMesh& mesh, const Vec3& p1, const Vec3& p2, const
     // Against the right-hand rule of the vertex order, as the view draws
     // facets with clockwise front faces.
     e.normal = VecNormalizeSafe(Cross(Minus(p3, p1), Minus(p2, p1)));
+}
+
+MeshElement& AppendTriangle(FemMesh& mesh, const Vec3& p1, const Vec3& p2, const Vec3& p3,
+                            uint32_t tag) {
+    MeshElement& e = mesh.facets.emplace_back();
+    SetTriangle(e, p1, p2, p3, tag);
     ++mesh.facetCount;
     return e;
+}
+
+void SizeElementList(std::vector<MeshElement>& list, size_t count) {
+    list.reserve(count);
+    // Large blocks come fresh from mmap, untouched until resize writes them.
+    // The kernel zero-fills each page where it is first touched, so all
+    // cores touch them first; resize then writes resident memory.
+    constexpr size_t kHugePage = size_t(2) << 20, kPage = 4096;
+    const size_t bytes = count * sizeof(MeshElement);
+    if (list.empty() && bytes >= 2 * kHugePage) {
+        auto* storage = reinterpret_cast<unsigned char*>(list.data());
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(storage) + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(storage) + bytes) & ~(kHugePage - 1);
+        if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        const int64_t pages = int64_t(bytes / kPage);
+#pragma omp parallel for schedule(static)
+        for (int64_t p = 0; p < pages; ++p) storage[size_t(p) * kPage] = 0;
+    }
+    list.resize(count);
 }
 
 MeshElement& AppendTetrahedron(FemMesh& mesh, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {

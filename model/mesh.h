@@ -125,6 +125,13 @@ Status DecodeMeshElement(std::span<const uint8_t, MeshElement::kImageSize> image
 // reference stays valid until the next append to the same list.
 MeshElement& AppendTriangle(FemMesh& mesh, const Vec3& p1, const Vec3& p2, const Vec3& p3,
                             uint32_t tag);
+// Makes e the facet that AppendTriangle would append, without counting it.
+void SetTriangle(MeshElement& e, const Vec3& p1, const Vec3& p2, const Vec3& p3, uint32_t tag);
+
+// Sizes an empty element list to count value-initialised elements in one
+// go, on transparent huge pages where the kernel offers them: a large body's
+// records are then faulted in a few hundred times instead of 200,000.
+void SizeElementList(std::vector<MeshElement>& list, size_t count);
 
 // Appends a tetrahedron on nodes (a, b, c, d) to the tetrahedron list; the
 // caller counts it. The reference stays valid until the next append.

@@ -193,6 +193,24 @@ TEST(MeshTetrahedra, FaceNormalsAndAreas) {
     }
 }
 
+// Lists large enough for huge pages and small ones hold value-initialised
+// elements, whatever the pages were touched with first.
+TEST(MeshLists, SizedListsHoldValueInitialisedElements) {
+    std::array<uint8_t, kImage> zero{}, encoded;
+    for (size_t count : {size_t(0), size_t(1), size_t(7), size_t(12000)}) {
+        std::vector<MeshElement> list;
+        SizeElementList(list, count);
+        ASSERT_EQ(list.size(), count);
+        size_t differing = 0;
+        for (const MeshElement& e : list) {
+            encoded.fill(0xEE);
+            EncodeMeshElement(e, encoded);
+            differing += encoded != zero;
+        }
+        EXPECT_EQ(differing, 0u) << count;
+    }
+}
+
 TEST(MeshLists, AppendsKeepFileOrderAndOnlyFacetsAreCounted) {
     std::array<uint8_t, kImage> zero{}, encoded;
     encoded.fill(0xEE);
