@@ -7,6 +7,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
+#include <QTimer>
 #include <QWindow>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,8 @@ inline void ProcessEvents(int passes = 5) {
 }
 
 // Processes events until the widget's window is on screen; false if it
-// never comes (bounded by tries, not by a clock).
+// never comes within 400 waits of 25 ms. Each wait takes its whole time, as
+// the X server of a loaded machine can answer long after the last event.
 inline bool WaitExposed(QWidget& widget) {
     for (int i = 0; i < 400; ++i) {
         QWindow* window = widget.window()->windowHandle();
@@ -31,7 +33,9 @@ inline bool WaitExposed(QWidget& widget) {
             ProcessEvents();
             return true;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+        QEventLoop wait;
+        QTimer::singleShot(25, &wait, &QEventLoop::quit);
+        wait.exec();
     }
     return false;
 }
