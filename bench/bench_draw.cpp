@@ -1,6 +1,7 @@
 // Frames per second of the 3D view drawing a body of 200,000 facets, the
 // pickable surface of a fluid model before its first step, in a 1280 x 1024
-// view. Run under a virtual X server with Mesa:
+// view, beside a display list of the triangles it draws, lit the same way,
+// in the same run. Run under a virtual X server with Mesa:
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/gui/bench/bench_draw
 #include <QApplication>
 #include <QWindow>
@@ -64,11 +65,53 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // The peer: the triangles the frame draws, lit as the frame lights them,
+    // compiled once into a display list and called each frame.
     view.makeCurrent();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    std::printf("%zu facets, %dx%d view, %s: %d frames in %.2f s, %.1f ms per frame, %.2f frames per second\n",
-                model.mesh->facets.size(), view.clientWidth(), view.clientHeight(), renderer ? renderer : "?", frames,
+    const Matrix4& rotation = view.rotationMatrix();
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    size_t listed = 0;
+    for (const MeshElement& facet : model.mesh->facets) {
+        const Vec3 n = {-facet.normal[0], -facet.normal[1], -facet.normal[2]};
+        if (rotation[2] * n[0] + rotation[6] * n[1] + rotation[10] * n[2] < 0) continue;
+        ++listed;
+        glNormal3d(n[0], n[1], n[2]);
+        for (const Vec3& v : facet.vertices) glVertex3d(v[0], v[1], v[2]);
+    }
+    glEnd();
+    glEndList();
+    auto peerFrame = [&] {
+        glViewport(0, 0, view.clientWidth(), view.clientHeight());
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(view.projectionMatrix().data());
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(view.modelViewMatrix().data());
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHT1);
+        glLightfv(GL_LIGHT0, GL_POSITION, model.view.lightPositions[0].data());
+        glLightfv(GL_LIGHT1, GL_POSITION, model.view.lightPositions[1].data());
+        glCallList(list);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) peerFrame();
+    const auto peerStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) peerFrame();
+    const double peerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - peerStart).count();
+    glDeleteLists(list, 1);
+    std::printf("%zu facets, %dx%d view, %s\n", model.mesh->facets.size(), view.clientWidth(), view.clientHeight(),
+                renderer ? renderer : "?");
+    std::printf("  norvanta frame:      %d frames in %.2f s, %.1f ms per frame, %.2f frames per second\n", frames,
                 seconds, 1000 * seconds / frames, frames / seconds);
+    std::printf("  display list (peer): %zu lit triangles, %.1f ms per frame, %.2f frames per second;"
+                " speed of norvanta / peer = %.2f\n",
+                listed, 1000 * peerSeconds / frames, frames / peerSeconds, peerSeconds / seconds);
     view.doneCurrent();
     return 0;
 }

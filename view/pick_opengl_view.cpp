@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace norvanta {
 namespace {
@@ -57,6 +58,74 @@ size_t FaceOrdinals(const Model& model) {
 
 }  // namespace
 
+// Draws the pickable faces in list order. Named, each face is a primitive of
+// its own under its ordinal, as the selection render needs. Otherwise the
+// faces of one look that follow each other go out together from arrays: the
+// same triangles, normals and states in the same order give the same
+// picture at a fraction of the calls.
+class CPickOpenGLView::FaceDrawer {
+public:
+    FaceDrawer(CPickOpenGLView& view, const Model& model, bool named, bool tetrahedronFaces)
+        : view_(view), model_(model), named_(named), tetrahedronFaces_(tetrahedronFaces) {
+        if (named_) return;
+        view_.faceVertices_.clear();
+        view_.faceNormals_.clear();
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+    }
+    ~FaceDrawer() {
+        if (named_) return;
+        DrawRun();
+        glPopClientAttrib();
+    }
+    FaceDrawer(const FaceDrawer&) = delete;
+    FaceDrawer& operator=(const FaceDrawer&) = delete;
+
+    void Face(int32_t type, uint32_t state, uint32_t ordinal, const Vec3& normal,
+              const std::array<const Vec3*, 3>& corners) {
+        if (named_) {
+            view_.SetFaceLook(model_, type, state, tetrahedronFaces_);
+            glPushName(ordinal);
+            glBegin(GL_TRIANGLES);
+            glNormal3d(normal[0], normal[1], normal[2]);
+            for (const Vec3* p : corners) glVertex3d((*p)[0], (*p)[1], (*p)[2]);
+            glEnd();
+            glPopName();
+            return;
+        }
+        if (!started_ || type != type_ || state != state_) {
+            DrawRun();
+            view_.SetFaceLook(model_, type, state, tetrahedronFaces_);
+            started_ = true;
+            type_ = type;
+            state_ = state;
+        }
+        for (const Vec3* p : corners)
+            for (size_t c = 0; c < 3; ++c) {
+                view_.faceVertices_.push_back(float((*p)[c]));
+                view_.faceNormals_.push_back(float(normal[c]));
+            }
+    }
+
+private:
+    void DrawRun() {
+        if (view_.faceVertices_.empty()) return;
+        glVertexPointer(3, GL_FLOAT, 0, view_.faceVertices_.data());
+        glNormalPointer(GL_FLOAT, 0, view_.faceNormals_.data());
+        view_.glDrawArrays(GL_TRIANGLES, 0, GLsizei(view_.faceVertices_.size() / 3));
+        view_.faceVertices_.clear();
+        view_.faceNormals_.clear();
+    }
+
+    CPickOpenGLView& view_;
+    const Model& model_;
+    const bool named_, tetrahedronFaces_;
+    bool started_ = false;
+    int32_t type_ = 0;
+    uint32_t state_ = 0;
+};
+
 CPickOpenGLView::CPickOpenGLView(ViewHost& host, QWidget* parent) : CTrackOpenGLView(host, parent) {
     pickRecord_[2] = 1215752192;
 }
@@ -101,7 +170,7 @@ void CPickOpenGLView::DrawScene(uint32_t mode, const uint32_t* names) {
         return;
     }
     if (mode == kFrame) FrameWork(model);
-    DrawPickableFaces(model);
+    DrawPickableFaces(model, mode == kSelectionRender);
     pickRecord_[2] = kNoPick;
     clearColour_ = {float(background.red), float(background.green), float(background.blue), 0};
 }
@@ -205,12 +274,12 @@ void CPickOpenGLView::SolveFem(Model& model) {
     }
 }
 
-void CPickOpenGLView::DrawPickableFaces(Model& model) {
+void CPickOpenGLView::DrawPickableFaces(Model& model, bool named) {
     if (drawing_) glPushAttrib(GL_ALL_ATTRIB_BITS);
     // The faces exist only before the first step of a model that is not a replay.
     if (!model.resultsLoaded && model.geometryPresent && model.stepCount == 0 && model.mesh) {
-        if (model.analysisKind == AnalysisKind::Fluid) DrawFacets(model);
-        if (model.analysisKind == AnalysisKind::FiniteElement) DrawTetrahedronFaces(model);
+        if (model.analysisKind == AnalysisKind::Fluid) DrawFacets(model, named);
+        if (model.analysisKind == AnalysisKind::FiniteElement) DrawTetrahedronFaces(model, named);
     }
     if (drawing_) {
         glPushName(kAfterFacesName);
@@ -220,7 +289,7 @@ void CPickOpenGLView::DrawPickableFaces(Model& model) {
     }
 }
 
-void CPickOpenGLView::DrawFacets(Model& model) {
+void CPickOpenGLView::DrawFacets(Model& model, bool named) {
     std::vector<MeshElement>& facets = model.mesh->facets;
     if (drawing_) {
         glPushName(kFaceCategoryName);
@@ -231,6 +300,8 @@ void CPickOpenGLView::DrawFacets(Model& model) {
     const uint32_t picked = pickRecord_[2];
     if (picked < facets.size())
         ProcessPickedFace(model, facets[picked].surfaceType, picked, facets[picked].normal);
+    std::optional<FaceDrawer> drawer;
+    if (drawing_) drawer.emplace(*this, model, named, false);
     for (size_t i = 0; i < facets.size(); ++i) {
         const MeshElement& facet = facets[i];
         // A surface shows the side it turns to the fluid: the enclosure from
@@ -240,19 +311,15 @@ void CPickOpenGLView::DrawFacets(Model& model) {
         const Vec3 fluidSide = {-facet.normal[0], -facet.normal[1], -facet.normal[2]};
         if (!FacesCamera(fluidSide)) continue;
         model.freshGeometry = false;
-        if (!drawing_) continue;
-        SetFaceLook(model, facet.surfaceType, faceStates_[i], false);
-        glPushName(GLuint(i));
-        glBegin(GL_TRIANGLES);
-        glNormal3d(fluidSide[0], fluidSide[1], fluidSide[2]);
-        for (size_t v = 0; v < 3; ++v) glVertex3d(facet.vertices[v][0], facet.vertices[v][1], facet.vertices[v][2]);
-        glEnd();
-        glPopName();
+        if (!drawer) continue;
+        drawer->Face(facet.surfaceType, faceStates_[i], uint32_t(i), fluidSide,
+                     {&facet.vertices[0], &facet.vertices[1], &facet.vertices[2]});
     }
+    drawer.reset();
     if (drawing_) glPopName();
 }
 
-void CPickOpenGLView::DrawTetrahedronFaces(Model& model) {
+void CPickOpenGLView::DrawTetrahedronFaces(Model& model, bool named) {
     FemMesh& mesh = *model.mesh;
     const uint32_t picked = pickRecord_[2];
     if (model.panel.currentRegion > 0 && picked / 4 < mesh.tetrahedra.size()) {
@@ -269,6 +336,8 @@ void CPickOpenGLView::DrawTetrahedronFaces(Model& model) {
         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, white);
         LightsOff();
     }
+    std::optional<FaceDrawer> drawer;
+    if (drawing_) drawer.emplace(*this, model, named, true);
     for (size_t t = 0; t < mesh.tetrahedra.size(); ++t) {
         MeshElement& tetrahedron = mesh.tetrahedra[t];
         for (int f = 0; f < 4; ++f) {
@@ -276,22 +345,21 @@ void CPickOpenGLView::DrawTetrahedronFaces(Model& model) {
             const uint32_t ordinal = uint32_t(4 * t + size_t(f));
             model.freshGeometry = false;
             CaptureVoltage(model, tetrahedron, f);
-            if (!drawing_) continue;
-            SetFaceLook(model, tetrahedron.faceTypes[size_t(f)], faceStates_[ordinal], true);
-            glPushName(ordinal);
-            glBegin(GL_TRIANGLES);
-            const Vec3& n = tetrahedron.faceNormals[size_t(f)];
-            glNormal3d(n[0], n[1], n[2]);
-            for (int position : kFaceDrawingOrder[size_t(f)]) {
-                const uint32_t node = tetrahedron.nodes[size_t(position)];
-                if (node >= mesh.nodeCoordinates.size()) continue;
-                const Vec3& p = mesh.nodeCoordinates[node];
-                glVertex3d(p[0], p[1], p[2]);
+            if (!drawer) continue;
+            // A face with a node outside the mesh makes no triangle.
+            std::array<const Vec3*, 3> corners{};
+            bool complete = true;
+            for (size_t k = 0; k < 3; ++k) {
+                const uint32_t node = tetrahedron.nodes[size_t(kFaceDrawingOrder[size_t(f)][k])];
+                complete &= node < mesh.nodeCoordinates.size();
+                if (complete) corners[k] = &mesh.nodeCoordinates[node];
             }
-            glEnd();
-            glPopName();
+            if (complete)
+                drawer->Face(tetrahedron.faceTypes[size_t(f)], faceStates_[ordinal], ordinal,
+                             tetrahedron.faceNormals[size_t(f)], corners);
         }
     }
+    drawer.reset();
     if (drawing_) glPopName();
 }
 

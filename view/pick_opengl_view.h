@@ -50,9 +50,10 @@ private:
     void FrameWork(Model& model);
     void DrawFemResults(Model& model);
     void SolveFem(Model& model);
-    void DrawPickableFaces(Model& model);
-    void DrawFacets(Model& model);
-    void DrawTetrahedronFaces(Model& model);
+    class FaceDrawer;
+    void DrawPickableFaces(Model& model, bool named);
+    void DrawFacets(Model& model, bool named);
+    void DrawTetrahedronFaces(Model& model, bool named);
     void ProcessPickedFace(Model& model, int32_t& type, uint32_t ordinal, const Vec3& normal);
     bool FacesCamera(const Vec3& normal) const;
     void SetFaceLook(const Model& model, int32_t type, uint32_t state, bool tetrahedronFace);
@@ -61,6 +62,8 @@ private:
 
     std::array<uint32_t, kPickNames> pickRecord_{};
     std::vector<uint32_t> faceStates_;
+    // The arrays the picture's faces are drawn from, kept between frames.
+    std::vector<float> faceVertices_, faceNormals_;
     std::array<float, 4> clearColour_{0, 0, 0, 0};
 };
 
