@@ -193,8 +193,14 @@ Status Data::ImportStl(Model& model, const std::string& path) {
     if (!triangles.readsFileBytes()) file.Release();
     if (read && triangles.size() > size_t(INT32_MAX))
         read = Status::Fail("the STL file has more triangles than the model can hold");
-    if (read) CommitStl(model, triangles);
-    else notice.clear();
+    if (read) {
+        CommitStl(model, triangles);
+        model.surfaceCheck = CheckSurface(model.mesh->facets);
+        const std::string defects = DescribeSurfaceCheck(model.surfaceCheck);
+        if (!defects.empty()) notice += (notice.empty() ? "" : " ") + defects;
+    } else {
+        notice.clear();
+    }
     PlaceViewOnBox(model);
     return read;
 }

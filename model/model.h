@@ -15,6 +15,7 @@
 #include "model/records.h"
 #include "model/result_frame.h"
 #include "model/selection_groups.h"
+#include "model/surface_check.h"
 #include "model/vec.h"
 
 namespace norvanta {
@@ -202,6 +203,8 @@ struct Model {
     Vec3 forcingAmplitude{};
 
     std::unique_ptr<FemMesh> mesh;  // the imported geometry or mesh
+    // The defects of the last imported STL body; not stored in project files.
+    SurfaceCheck surfaceCheck{};
 
     // Grids, each knowing its own counts
     FlowGrid fluidGrid;

@@ -145,6 +145,7 @@ void ReleaseForFreshGeometry(Model& model) {
     }
     for (int r = 2; r < kMaxRegions; ++r) model.regions[size_t(r)].reset();
     model.mesh.reset();
+    model.surfaceCheck = {};
     BoundarySettings& b = model.boundarySettings;
     b.inflowRate = 0;
     b.patchVelocity = {};
@@ -259,6 +260,7 @@ void ResetForMeshImport(Model& model) {
     model.hasTemperature = false;
     model.thermalRadiation = false;
     model.mesh.reset();
+    model.surfaceCheck = {};
 }
 
 }  // namespace norvanta

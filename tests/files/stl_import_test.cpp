@@ -327,7 +327,9 @@ TEST(StlImport, BinaryRecordsAreCountedFromTheFileLength) {
             ASSERT_TRUE(s) << c.name << ": " << s.reason();
             ExpectFacetsAre(model, triangles(c.facets), c.name);
         }
-        EXPECT_EQ(data.notice, c.notice) << c.name;
+        // The triangles are loose, so the body's defects follow the count's.
+        EXPECT_EQ(data.notice.rfind(c.notice, 0), 0u) << c.name << ": " << data.notice;
+        EXPECT_EQ(data.notice.find("header") != std::string::npos, *c.notice != 0) << c.name << ": " << data.notice;
     }
 }
 

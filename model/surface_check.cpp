@@ -1,0 +1,159 @@
+#include "model/surface_check.h"
+
+#include <parallel/algorithm>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace norvanta {
+namespace {
+
+// -0.0 and +0.0 are one coordinate.
+uint64_t CoordinateBits(double value) {
+    const double canonical = value == 0 ? 0.0 : value;
+    uint64_t bits;
+    std::memcpy(&bits, &canonical, sizeof bits);
+    return bits;
+}
+
+uint64_t Mix(uint64_t h, uint64_t word) {
+    h ^= word + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
+
+bool SameVertex(const Vec3& a, const Vec3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+bool Before(const Vec3& a, const Vec3& b) {
+    for (size_t c = 0; c < 3; ++c)
+        if (a[c] != b[c]) return a[c] < b[c];
+    return false;
+}
+
+// One side of one facet, keyed by its two ends whatever its direction.
+struct EdgeUse {
+    uint64_t key;
+    uint32_t facet;
+    uint8_t side;
+    uint8_t forward;  // runs from the lower end to the higher
+};
+
+struct Ends {
+    const Vec3* low;
+    const Vec3* high;
+};
+
+Ends EndsOf(const std::vector<MeshElement>& facets, const EdgeUse& use) {
+    const auto& v = facets[use.facet].vertices;
+    const Vec3& a = v[use.side];
+    const Vec3& b = v[(use.side + 1) % 3];
+    return use.forward ? Ends{&a, &b} : Ends{&b, &a};
+}
+
+uint32_t Root(std::vector<uint32_t>& parent, uint32_t f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+}
+
+}  // namespace
+
+SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
+    SurfaceCheck check;
+    const int64_t count = int64_t(facets.size());
+    std::vector<EdgeUse> uses(3 * facets.size());
+    int64_t zeroArea = 0;
+#pragma omp parallel for schedule(static) reduction(+ : zeroArea)
+    for (int64_t f = 0; f < count; ++f) {
+        const auto& v = facets[size_t(f)].vertices;
+        const Vec3 d1 = {v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]};
+        const Vec3 d2 = {v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]};
+        const Vec3 n = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+        zeroArea += n[0] == 0 && n[1] == 0 && n[2] == 0;
+        for (uint8_t side = 0; side < 3; ++side) {
+            const Vec3& a = v[side];
+            const Vec3& b = v[(side + 1) % 3];
+            EdgeUse& use = uses[size_t(3 * f + side)];
+            use.facet = uint32_t(f);
+            use.side = side;
+            use.forward = Before(a, b);
+            const Vec3& low = use.forward ? a : b;
+            const Vec3& high = use.forward ? b : a;
+            uint64_t key = 0;
+            for (const Vec3* p : {&low, &high})
+                for (size_t c = 0; c < 3; ++c) key = Mix(key, CoordinateBits((*p)[c]));
+            // A side whose ends coincide is no edge.
+            use.key = SameVertex(a, b) ? 0 : key | 1;
+        }
+    }
+    check.zeroAreaFacets = zeroArea;
+    __gnu_parallel::sort(uses.begin(), uses.end(), [](const EdgeUse& x, const EdgeUse& y) {
+        return x.key != y.key ? x.key < y.key : x.facet != y.facet ? x.facet < y.facet : x.side < y.side;
+    });
+
+    // Runs of one key; within a run, the uses of one exact edge follow each
+    // other once the run is ordered by its ends (keys rarely collide).
+    std::vector<size_t> runs;
+    for (size_t u = 0; u < uses.size(); ++u)
+        if (uses[u].key != 0 && (u == 0 || uses[u].key != uses[u - 1].key)) runs.push_back(u);
+    runs.push_back(uses.size());
+    int64_t open = 0, reversed = 0, nonManifold = 0;
+    const int64_t runCount = int64_t(runs.size()) - 1;
+#pragma omp parallel for schedule(static) reduction(+ : open, reversed, nonManifold)
+    for (int64_t r = 0; r < runCount; ++r) {
+        auto first = uses.begin() + long(runs[size_t(r)]), last = uses.begin() + long(runs[size_t(r) + 1]);
+        auto sameEdge = [&](const EdgeUse& x, const EdgeUse& y) {
+            const Ends a = EndsOf(facets, x), b = EndsOf(facets, y);
+            return SameVertex(*a.low, *b.low) && SameVertex(*a.high, *b.high);
+        };
+        if (!std::all_of(first + 1, last, [&](const EdgeUse& u) { return sameEdge(*first, u); }))
+            std::sort(first, last, [&](const EdgeUse& x, const EdgeUse& y) {
+                const Ends a = EndsOf(facets, x), b = EndsOf(facets, y);
+                return Before(*a.low, *b.low) || (SameVertex(*a.low, *b.low) && Before(*a.high, *b.high));
+            });
+        for (auto edge = first; edge != last;) {
+            auto end = std::find_if(edge + 1, last, [&](const EdgeUse& u) { return !sameEdge(*edge, u); });
+            const long users = end - edge;
+            open += users == 1;
+            nonManifold += users >= 3;
+            reversed += users == 2 && edge->forward == (edge + 1)->forward;
+            edge = end;
+        }
+    }
+    check.openEdges = open;
+    check.reversedEdges = reversed;
+    check.nonManifoldEdges = nonManifold;
+
+    // Facets that share an edge are one part; keys that collide but name
+    // other edges join nothing.
+    std::vector<uint32_t> parent(facets.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    for (int64_t r = 0; r < runCount; ++r)
+        for (size_t u = runs[size_t(r)] + 1; u < runs[size_t(r) + 1]; ++u) {
+            const Ends a = EndsOf(facets, uses[u - 1]), b = EndsOf(facets, uses[u]);
+            if (SameVertex(*a.low, *b.low) && SameVertex(*a.high, *b.high))
+                parent[Root(parent, uses[u].facet)] = Root(parent, uses[u - 1].facet);
+        }
+    for (uint32_t f = 0; f < parent.size(); ++f) check.parts += Root(parent, f) == f;
+    return check;
+}
+
+std::string DescribeSurfaceCheck(const SurfaceCheck& check) {
+    if (check.clean()) return {};
+    std::string defects;
+    auto add = [&](int64_t n, const char* one, const char* many) {
+        if (n == 0) return;
+        if (!defects.empty()) defects += ", ";
+        defects += std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    add(check.openEdges, "open edge", "open edges");
+    add(check.reversedEdges, "reversed edge", "reversed edges");
+    add(check.nonManifoldEdges, "edge of more than two facets", "edges of more than two facets");
+    add(check.zeroAreaFacets, "facet of zero area", "facets of zero area");
+    return (check.openEdges > 0 ? "The body is not closed: " : "The body's surface is faulty: ") + defects + ".";
+}
+
+}  // namespace norvanta

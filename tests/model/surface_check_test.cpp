@@ -1,0 +1,110 @@
+#include "model/surface_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/mesh.h"
+
+namespace norvanta {
+namespace {
+
+// An axis-aligned cube of twelve facets wound counter-clockwise from outside.
+std::vector<MeshElement> Cube(const Vec3& c, double half) {
+    FemMesh mesh;
+    auto p = [&](int x, int y, int z) { return Vec3{c[0] + x * half, c[1] + y * half, c[2] + z * half}; };
+    const int quads[6][4][3] = {
+        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},  {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+        {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},  {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+        {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},  {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+    };
+    for (const auto& q : quads) {
+        const Vec3 a = p(q[0][0], q[0][1], q[0][2]), b = p(q[1][0], q[1][1], q[1][2]);
+        const Vec3 d = p(q[2][0], q[2][1], q[2][2]), e = p(q[3][0], q[3][1], q[3][2]);
+        AppendTriangle(mesh, a, b, d, 0);
+        AppendTriangle(mesh, a, d, e, 0);
+    }
+    return mesh.facets;
+}
+
+std::vector<MeshElement> Join(std::vector<MeshElement> a, const std::vector<MeshElement>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+MeshElement Facet(const Vec3& a, const Vec3& b, const Vec3& c) {
+    MeshElement e;
+    SetTriangle(e, a, b, c, 0);
+    return e;
+}
+
+TEST(SurfaceCheck, CountsEachDefectOfSmallSurfaces) {
+    auto without = [](std::vector<MeshElement> f, size_t k) {
+        f.erase(f.begin() + long(k));
+        return f;
+    };
+    auto reversed = [](std::vector<MeshElement> f, size_t k) {
+        std::swap(f[k].vertices[1], f[k].vertices[2]);
+        return f;
+    };
+    auto signedZero = [](std::vector<MeshElement> f) {
+        // The same corner once as -0.0: still one vertex.
+        for (MeshElement& e : f)
+            for (Vec3& v : e.vertices)
+                if (v[0] == 0 && &e == &f[3]) v[0] = -0.0;
+        return f;
+    };
+    auto cracked = [](std::vector<MeshElement> f) {
+        f[0].vertices[0][0] += 1e-12;  // a corner that nearly meets its neighbours
+        return f;
+    };
+    const std::vector<MeshElement> cube = Cube({0, 0, 0}, 1), offCentre = Cube({2, 0, 0}, 1);
+    // Three facets on one edge, each with two open edges of its own.
+    const std::vector<MeshElement> fan = {Facet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), Facet({0, 0, 0}, {1, 0, 0}, {0, 0, 1}),
+                                          Facet({1, 0, 0}, {0, 0, 0}, {0, -1, 0})};
+    struct Case {
+        const char* name;
+        std::vector<MeshElement> facets;
+        SurfaceCheck expected;
+    };
+    const Case cases[] = {
+        {"closed cube", cube, {0, 0, 0, 0, 1}},
+        {"two cubes", Join(cube, Cube({5, 0, 0}, 1)), {0, 0, 0, 0, 2}},
+        {"cube inside a cube", Join(Cube({0, 0, 0}, 3), cube), {0, 0, 0, 0, 2}},
+        {"one facet missing", without(cube, 4), {3, 0, 0, 0, 1}},
+        {"one facet reversed", reversed(cube, 7), {0, 3, 0, 0, 1}},
+        {"cubes sharing a face", Join(cube, offCentre), {0, 0, 4, 0, 1}},  // the square, not the diagonals
+        {"three facets on an edge", fan, {6, 0, 1, 0, 1}},
+        {"a facet of repeated corners", Join(cube, {Facet({9, 9, 9}, {9, 9, 9}, {9, 8, 9})}), {0, 0, 0, 1, 2}},
+        {"a facet on a line", Join(cube, {Facet({7, 0, 0}, {8, 0, 0}, {9, 0, 0})}), {3, 0, 0, 1, 2}},
+        {"a corner at -0.0", signedZero(Cube({1, 1, 1}, 1)), {0, 0, 0, 0, 1}},
+        {"a corner 1e-12 off", cracked(cube), {4, 0, 0, 0, 1}},
+        {"no facets", {}, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const SurfaceCheck got = CheckSurface(c.facets);
+        EXPECT_EQ(got.openEdges, c.expected.openEdges) << c.name;
+        EXPECT_EQ(got.reversedEdges, c.expected.reversedEdges) << c.name;
+        EXPECT_EQ(got.nonManifoldEdges, c.expected.nonManifoldEdges) << c.name;
+        EXPECT_EQ(got.zeroAreaFacets, c.expected.zeroAreaFacets) << c.name;
+        EXPECT_EQ(got.parts, c.expected.parts) << c.name;
+    }
+}
+
+TEST(SurfaceCheck, NamesEveryDefectInOneLine) {
+    struct Case {
+        SurfaceCheck check;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 3}, ""},
+        {{12, 40, 0, 0, 1}, "The body is not closed: 12 open edges, 40 reversed edges."},
+        {{0, 1, 0, 0, 1}, "The body's surface is faulty: 1 reversed edge."},
+        {{1, 0, 2, 1, 1}, "The body is not closed: 1 open edge, 2 edges of more than two facets, 1 facet of zero area."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DescribeSurfaceCheck(c.check), c.text);
+}
+
+}  // namespace
+}  // namespace norvanta
