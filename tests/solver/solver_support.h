@@ -12,7 +12,7 @@
 #include "model/lattice.h"
 #include "model/vec_ops.h"
 #include "solver/vec3_math.h"
-#include "solver/voxelise.h"
+#include "solver/geometry/voxelise.h"
 
 namespace norvanta::test_support {
 

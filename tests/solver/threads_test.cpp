@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "solver/cut_normals.h"
-#include "solver/two_fluid.h"
+#include "solver/geometry/cut_normals.h"
+#include "solver/two_fluid/two_fluid.h"
 #include "solver_support.h"
 
 namespace norvanta {

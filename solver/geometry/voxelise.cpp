@@ -1,12 +1,12 @@
-#include "solver/voxelise.h"
+#include "solver/geometry/voxelise.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-#include "solver/cut_slots.h"
-#include "solver/ray_cast.h"
+#include "solver/geometry/cut_slots.h"
+#include "solver/geometry/ray_cast.h"
 #include "solver/vec3_math.h"
 
 namespace norvanta {

@@ -1,4 +1,4 @@
-#include "solver/cut_normals.h"
+#include "solver/geometry/cut_normals.h"
 
 #include <algorithm>
 #include <cmath>
