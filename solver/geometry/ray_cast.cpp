@@ -5,7 +5,6 @@
 
 #include "model/vec_ops.h"
 #include "solver/geometry/exact_sign.h"
-#include "solver/vec3_math.h"
 
 namespace norvanta {
 namespace {
