@@ -9,7 +9,8 @@
 namespace norvanta {
 
 // A cell's neighbour `offset` cells away along the axis.
-inline FluidCell& Along(const GridView<FluidCell>& cells, int i, int j, int k, int axis, int offset) {
+template <class Cell>
+Cell& Along(const GridView<Cell>& cells, int i, int j, int k, int axis, int offset) {
     return cells(i + (axis == 0 ? offset : 0), j + (axis == 1 ? offset : 0), k + (axis == 2 ? offset : 0));
 }
 
