@@ -137,10 +137,14 @@ void ApplyCrossing(Model& model, const CrossingAt& c, int layer) {
     }
     const double wall = c.crossing == Crossing::Entering ? a.wallDistance : b.wallDistance;
     const double cut = wall > smallest ? wall : smallest;
-    a.cutDistance[layer][slot] = cut;
+    // Along x every slot holds the arc length, the radial metric times the
+    // grid distance, as the uncut slots do.
+    // A grid the lattice has not laid out yet has no metric.
+    const double metric = c.axis == 0 && a.radialMetric > 0 ? a.radialMetric : 1.0;
+    a.cutDistance[layer][slot] = metric * cut;
     // The solvers divide by the complement on the body side: it gets the
     // floor the cut distance has.
-    if (layer == 0) a.complementDistance[slot] = d - cut > smallest ? d - cut : smallest;
+    if (layer == 0) a.complementDistance[slot] = metric * (d - cut > smallest ? d - cut : smallest);
 }
 
 // Axis bits (x 1, y 2, z 4) of the cells that have a crossing flag of that
