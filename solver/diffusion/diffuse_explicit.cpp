@@ -6,7 +6,9 @@
 namespace norvanta {
 namespace {
 
-bool ExplicitKind(int kind) { return kind == kCellInterior || kind == kCellRegionVelocity || kind == kCellSlipWall; }
+bool ExplicitKind(int kind) {
+    return kind == kCellInterior || kind == kCellRegionVelocity || kind == kCellSlipWall;
+}
 
 // The cells of the pass, in its order.
 template <class Visit>
@@ -31,15 +33,16 @@ void DiffuseExplicit(Model& model, int fluid) {
         const double alpha = ThermalDiffusivity(model, c, WallLength::CellAndMetric);
         const double radial = RadialWeight(*setup, c);
         auto operatorOf = [&](const DiffusionSpans& s, double centre, auto field) {
-            return DiffusionOperator(s, radial, centre,
-                                     [&](int offset, int a) { return field(Along(cells, i, j, k, a, offset)); });
+            return DiffusionOperator(s, radial, centre, [&](int offset, int a) {
+                return field(Along(cells, i, j, k, a, offset));
+            });
         };
         auto temperature = [&](const FluidCell& n) { return SeenTemperature(model, c, n); };
         if (c.fluidFraction != 1.0) {
             if (model.hasTemperature)
                 c.temperature += dt * alpha *
-                                 operatorOf(ComplementDiffusionSpans(cells, i, j, k, setup->layer), c.temperature,
-                                            temperature);
+                                 operatorOf(ComplementDiffusionSpans(cells, i, j, k, setup->layer),
+                                            c.temperature, temperature);
             return;
         }
         const DiffusionSpans s = CutDiffusionSpans(cells, i, j, k, setup->layer);
@@ -48,10 +51,12 @@ void DiffuseExplicit(Model& model, int fluid) {
             c.diffusionIncrement[comp] =
                 nu * operatorOf(s, c.velocity[comp], [&](const FluidCell& n) { return n.velocity[comp]; });
         if (turbulence && !c.nearWall) {
-            c.turbulentEnergy += dt * nu / model.sigmaK *
-                                 operatorOf(s, c.turbulentEnergy, [](const FluidCell& n) { return n.turbulentEnergy; });
-            c.dissipationRate += dt * nu / model.sigmaEpsilon *
-                                 operatorOf(s, c.dissipationRate, [](const FluidCell& n) { return n.dissipationRate; });
+            c.turbulentEnergy +=
+                dt * nu / model.sigmaK *
+                operatorOf(s, c.turbulentEnergy, [](const FluidCell& n) { return n.turbulentEnergy; });
+            c.dissipationRate +=
+                dt * nu / model.sigmaEpsilon *
+                operatorOf(s, c.dissipationRate, [](const FluidCell& n) { return n.dissipationRate; });
         }
         if (model.hasTemperature) c.temperature += dt * alpha * operatorOf(s, c.temperature, temperature);
     });

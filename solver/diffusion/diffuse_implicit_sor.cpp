@@ -10,13 +10,13 @@
 namespace norvanta {
 namespace {
 
-constexpr double kConverged = 1e-4;       // largest squared change of a sweep
+constexpr double kConverged = 1e-4;  // largest squared change of a sweep
 constexpr double kRelaxation = 1.1;
 constexpr double kOldWeight = 1.1 - 1.0;  // 0.10000000000000009
 
 bool SweptKind(int kind) {
-    return kind == kCellInterior || kind == kCellInflow || kind == kCellFreeOutflow || kind == kCellPeriodic ||
-           kind == kCellRegionVelocity || kind == kCellSlipWall;
+    return kind == kCellInterior || kind == kCellInflow || kind == kCellFreeOutflow ||
+           kind == kCellPeriodic || kind == kCellRegionVelocity || kind == kCellSlipWall;
 }
 
 template <class Visit>
@@ -81,7 +81,8 @@ void Prepare(Model& model, const DiffusionSetup& setup) {
             // dt sum_a (d nu_eff / da) (d phi / da)
             for (size_t comp = 0; comp < 3; ++comp)
                 for (int a = 0; a < 3; ++a)
-                    c.velocity[comp] += dt * difference(a, viscosity) * c.velocityGradient[comp * 3 + size_t(a)];
+                    c.velocity[comp] +=
+                        dt * difference(a, viscosity) * c.velocityGradient[comp * 3 + size_t(a)];
             if (!c.nearWall && !model.largeEddySimulation) {
                 // (dt / sigma) sum_a (d phi / da) (d nu_eff / da)
                 double epsilon = 0, energy = 0;
@@ -113,10 +114,11 @@ double Sweep(Model& model, const DiffusionSetup& setup, const GridView<FieldCell
         if (c.regionId == 0 || !SweptKind(c.cellKind)) return;
         const DiffusionSpans s = CutDiffusionSpans(cells, i, j, k, setup.layer);
         const double radial = RadialWeight(setup, c);
-        auto relax = [&](double& phi, double start, double diffusivity, const DiffusionSpans& products, auto get) {
-            Relax(phi, start, diffusivity, dt, radial, s, products, [&](int offset, int a) {
-                return get(offset, a);
-            }, change);
+        auto relax = [&](double& phi, double start, double diffusivity, const DiffusionSpans& products,
+                         auto get) {
+            Relax(
+                phi, start, diffusivity, dt, radial, s, products,
+                [&](int offset, int a) { return get(offset, a); }, change);
         };
         auto cellField = [&](auto member) {
             return [&, member](int offset, int a) { return member(Along(cells, i, j, k, a, offset)); };
@@ -135,7 +137,8 @@ double Sweep(Model& model, const DiffusionSetup& setup, const GridView<FieldCell
             if (!field.empty()) {
                 FieldCell& f = field(i, j, k);
                 auto fieldValue = [&](double FieldCell::*member) {
-                    return [&, member](int offset, int a) { return Along(field, i, j, k, a, offset).*member; };
+                    return
+                        [&, member](int offset, int a) { return Along(field, i, j, k, a, offset).*member; };
                 };
                 relax(f.electronDensity, f.electronDensityOld, f.electronDiffusion, s,
                       fieldValue(&FieldCell::electronDensity));
@@ -160,8 +163,8 @@ double DiffuseImplicitSor(Model& model, int fluid) {
     const std::optional<DiffusionSetup> setup = MakeDiffusionSetup(model, fluid);
     if (!setup) return 0;
     Prepare(model, *setup);
-    const bool fieldDensities = model.plasma && model.fieldGridAllocated &&
-                                model.fieldGrid.counts() == model.fluidGrid.counts();
+    const bool fieldDensities =
+        model.plasma && model.fieldGridAllocated && model.fieldGrid.counts() == model.fluidGrid.counts();
     const GridView<FieldCell> field = fieldDensities ? model.fieldGrid.view() : GridView<FieldCell>{};
     const int limit = std::max(model.iterationNumber, 1);
     double largest = 0;

@@ -49,7 +49,8 @@ double ThermalDiffusivity(const Model& model, FluidCell& cell, WallLength length
     const double heatCapacity = cell.density * region->cp;
     if (!cell.nearWall || cell.wallDistance <= 0) {
         const double alpha = own + cell.eddyViscosity;
-        const double volume = model.cellVolume * (length == WallLength::CellAndMetric ? cell.radialMetric : 1.0);
+        const double volume =
+            model.cellVolume * (length == WallLength::CellAndMetric ? cell.radialMetric : 1.0);
         if (volume > 0) cell.wallHeatTransfer = alpha * heatCapacity / std::cbrt(volume);
         return alpha;
     }

@@ -43,7 +43,8 @@ template <class Value>
 double DiffusionOperator(const DiffusionSpans& s, double radial, double centre, Value value) {
     double sum = 0;
     for (int a = 0; a < 3; ++a)
-        sum += 2 * HalfSecondDerivative(s.hMinus[a], s.hPlus[a], s.span[a], value(-1, a), centre, value(1, a));
+        sum +=
+            2 * HalfSecondDerivative(s.hMinus[a], s.hPlus[a], s.span[a], value(-1, a), centre, value(1, a));
     return sum + radial * (value(1, 1) - value(-1, 1)) / s.span[1];
 }
 

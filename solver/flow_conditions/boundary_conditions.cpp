@@ -79,14 +79,16 @@ void ImposePatch(const Model& model, const Ramp& ramp, const GridView<FluidCell>
     const bool secondOrEmpty = (g && g->materialRow == model.secondFluid) || c.fluidFraction == 0.0;
     const double initialTemperature = model.boundarySettings.initialTemperature;
     if (!ramp.during) {
-        if (!(kind == kCellInflow || ((kind == kCellOutflow || kind == kCellRegionVelocity) && secondOrEmpty)))
+        if (!(kind == kCellInflow ||
+              ((kind == kCellOutflow || kind == kCellRegionVelocity) && secondOrEmpty)))
             return;
         c.velocity = c.patchVelocity;
         c.temperature = initialTemperature;
         if (model.compressible && c.fluidFraction != 0.0) RiemannCorrection(model, cells, i, j, k);
         return;
     }
-    if (!(kind == kCellInflow || kind == kCellOutflow || (kind == kCellRegionVelocity && secondOrEmpty))) return;
+    if (!(kind == kCellInflow || kind == kCellOutflow || (kind == kCellRegionVelocity && secondOrEmpty)))
+        return;
     for (size_t a = 0; a < 3; ++a) c.velocity[a] += (c.patchVelocity[a] - c.velocity[a]) * ramp.weight;
     c.temperature += (initialTemperature - c.temperature) * ramp.weight;
     if (model.compressible && model.stepCount >= 1 && c.fluidFraction == 1.0)
@@ -106,8 +108,8 @@ void ImposeTemperatureControl(const Model& model, const Ramp& ramp, const Region
 
 void FirstPass(const Model& model) {
     const GridView<FluidCell> cells = model.fluidGrid.view();
-    const bool fromSpecies = model.plasma && model.fieldGridAllocated &&
-                             model.fieldGrid.counts() == model.fluidGrid.counts();
+    const bool fromSpecies =
+        model.plasma && model.fieldGridAllocated && model.fieldGrid.counts() == model.fluidGrid.counts();
     const Ramp ramp = StartUpRamp(model);
     for (int i = 2; i <= cells.nx - 3; ++i)
         for (int j = 2; j <= cells.ny - 3; ++j)
@@ -125,7 +127,8 @@ void FirstPass(const Model& model) {
 // A jet blows against the region's velocity vector at 1.4142 sqrt(p), p the
 // kinematic region pressure of incompressible runs, or 1.4142 sqrt(p / rho)
 // with the absolute pressure of compressible runs.
-void BlowJet(const Model& model, const GridView<FluidCell>& cells, int i, int j, int k, const RegionRecord& g) {
+void BlowJet(const Model& model, const GridView<FluidCell>& cells, int i, int j, int k,
+             const RegionRecord& g) {
     if (!g.pressureControl || !g.velocityControl || g.geometryApplied) return;
     FluidCell& c = cells(i, j, k);
     bool edge = false;

@@ -16,7 +16,8 @@ int SpeciesCount(const Model& model) { return std::clamp(model.speciesCount, 0, 
 // kg/m3 from mol/cm3 and g/mol.
 double SpeciesDensity(const RegionRecord& region, int species) {
     double sum = 0;
-    for (int s = 0; s < species; ++s) sum += region.speciesConcentration[s] * region.speciesMolarMass[s] * 1000;
+    for (int s = 0; s < species; ++s)
+        sum += region.speciesConcentration[s] * region.speciesMolarMass[s] * 1000;
     return sum;
 }
 
@@ -88,7 +89,9 @@ void ChargeDensities(const Model& model, const RegionRecord& g, const FluidCell&
 // the metric the cell had when the crossing was applied.
 void ApplyRadialMetric(double radius, double dx, FluidCell& c) {
     const double metric = (radius + c.centre[1]) / radius;
-    auto rescale = [&](double& slot, bool crossed) { slot = metric * (crossed ? slot / c.radialMetric : dx); };
+    auto rescale = [&](double& slot, bool crossed) {
+        slot = metric * (crossed ? slot / c.radialMetric : dx);
+    };
     for (int slot : {kSlotXMinus, kSlotXPlus}) {
         for (int layer = 0; layer < kLayers; ++layer)
             rescale(c.cutDistance[layer][slot], c.faceCrossed[layer][slot] != 0);
@@ -102,8 +105,8 @@ void InitializeCellState(Model& model) {
     for (int r = 0; r < model.regionCount; ++r)
         if (RegionRecord* region = Region(model, r)) region->cellVolume = 0;
     const bool cylindrical = UsesCylindricalMetric(model);
-    const bool withField = model.plasma && model.fieldGridAllocated &&
-                           model.fieldGrid.counts() == model.fluidGrid.counts();
+    const bool withField =
+        model.plasma && model.fieldGridAllocated && model.fieldGrid.counts() == model.fluidGrid.counts();
     const double volume = model.cellSize[0] * model.cellSize[1] * model.cellSize[2];
     model.cellVolume = volume;
     const GridView<FluidCell> cells = model.fluidGrid.view();
@@ -177,15 +180,15 @@ void InitializeUniformFlow(Model& model) {
         for (int j = 1; j <= cells.ny - 2; ++j)
             for (int k = 1; k <= cells.nz - 2; ++k) {
                 FluidCell& c = cells(i, j, k);
-                const bool patch =
-                    c.cellKind == kCellInflow || c.cellKind == kCellOutflow || c.cellKind == kCellRegionVelocity;
+                const bool patch = c.cellKind == kCellInflow || c.cellKind == kCellOutflow ||
+                                   c.cellKind == kCellRegionVelocity;
                 if (c.fluidFraction != 1.0 && !patch) continue;
                 c.effectiveViscosity = viscosity;
                 if (cylindrical) {
                     const double theta = c.centre[0] / model.cylinderRadius;
                     const double cosine = std::cos(theta), sine = std::sin(theta);
-                    c.velocity = {initial[0] * cosine - initial[1] * sine, initial[0] * sine + initial[1] * cosine,
-                                  initial[2]};
+                    c.velocity = {initial[0] * cosine - initial[1] * sine,
+                                  initial[0] * sine + initial[1] * cosine, initial[2]};
                     continue;
                 }
                 c.velocity = initial;

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "model/vec_ops.h"
 #include "solver/geometry/cut_slots.h"
 #include "solver/geometry/ray_cast.h"
 #include "solver/parallel_for.h"
-#include "model/vec_ops.h"
 
 namespace norvanta {
 namespace {

@@ -91,10 +91,10 @@ void LaminarCell(const Model& model, const LaminarSettings& s, const GridView<Fl
         double convection = 0;
         for (int a = 0; a < 3; ++a) {
             const AxisValues mirrored = MirroredTemperature(model, cells, i, j, k, a, s.fluid);
-            convection += AxisConvection(c.velocity[size_t(a)], Gradient(stencil[a], mirrored),
-                                         CutSecondDifference(stencil[a], mirrored), stencil[a].span,
-                                         TemperatureValues(cells, i, j, k, a), h[a], s.friction,
-                                         c.wideStencil[a] != 0);
+            convection +=
+                AxisConvection(c.velocity[size_t(a)], Gradient(stencil[a], mirrored),
+                               CutSecondDifference(stencil[a], mirrored), stencil[a].span,
+                               TemperatureValues(cells, i, j, k, a), h[a], s.friction, c.wideStencil[a] != 0);
         }
         c.energyRhs = -convection;
     }
@@ -102,10 +102,9 @@ void LaminarCell(const Model& model, const LaminarSettings& s, const GridView<Fl
         for (int comp = 0; comp < 3; ++comp) {
             double convection = 0;
             for (int a = 0; a < 3; ++a)
-                convection += AxisConvection(c.velocity[size_t(a)], c.velocityGradient[comp * 3 + a],
-                                             second[comp][a], stencil[a].span,
-                                             VelocityValues(cells, i, j, k, a, comp), h[a], s.friction,
-                                             c.wideStencil[a] != 0);
+                convection += AxisConvection(
+                    c.velocity[size_t(a)], c.velocityGradient[comp * 3 + a], second[comp][a], stencil[a].span,
+                    VelocityValues(cells, i, j, k, a, comp), h[a], s.friction, c.wideStencil[a] != 0);
             c.momentumRhs[size_t(comp)] = -convection;
         }
     }

@@ -47,13 +47,16 @@ inline AxisStencil SolidStencil(const FluidCell& minus, const FluidCell& cell, i
 }
 
 // G(phi) = (phi(+1) - phi(-1)) / span
-inline double Gradient(const AxisStencil& s, const AxisValues& phi) { return (phi.plus - phi.minus) / s.span; }
+inline double Gradient(const AxisStencil& s, const AxisValues& phi) {
+    return (phi.plus - phi.minus) / s.span;
+}
 
 // D(phi) = 4 / span^2 [phi(+1) - 2 phi + phi(-1)
 //          + delta ((f-/h-)(phi(-1) - phi) - (f+/h+)(phi(+1) - phi))]
 inline double CutSecondDifference(const AxisStencil& s, const AxisValues& phi) {
     const double central = phi.plus - 2 * phi.centre + phi.minus;
-    const double cut = s.fMinus / s.hMinus * (phi.minus - phi.centre) - s.fPlus / s.hPlus * (phi.plus - phi.centre);
+    const double cut =
+        s.fMinus / s.hMinus * (phi.minus - phi.centre) - s.fPlus / s.hPlus * (phi.plus - phi.centre);
     return 4 / (s.span * s.span) * (central + s.delta * cut);
 }
 

@@ -114,7 +114,9 @@ TEST(ApplyFlowBoundaryConditions, RiemannCorrectionKeepsTheInvariant) {
             fractions += fraction[n];
         }
         ASSERT_TRUE(ApplyFlowBoundaryConditions(*m));
-        auto invariant = [&](double speed, double t) { return speed + 2 * std::sqrt(gamma * gas * t) / (gamma - 1); };
+        auto invariant = [&](double speed, double t) {
+            return speed + 2 * std::sqrt(gamma * gas * t) / (gamma - 1);
+        };
         const double speed = VecLength(c.velocity);
         EXPECT_NEAR(invariant(speed, weighted / fractions), invariant(50, 300), 1e-12 * invariant(50, 300));
         EXPECT_NEAR(c.velocity[0] / c.velocity[1], 0.75, 1e-14);

@@ -108,9 +108,7 @@ TEST(CutStencils, BodySideCellsTakeTheComplementSpanWithDeltaReversed) {
 // for sin(k x) the real part multiplies sin and the imaginary part cos.
 TEST(CutStencils, ConvectionOfASineMatchesTheSymbol) {
     const double h = 0.05;
-    const struct {
-        double u, friction, k;
-    } cases[] = {{2.0, 0.0, 3.0}, {-1.5, 0.3, 7.0}, {0.7, 1.0, 20.0}};
+    const struct { double u, friction, k; } cases[] = {{2.0, 0.0, 3.0}, {-1.5, 0.3, 7.0}, {0.7, 1.0, 20.0}};
     for (const auto& c : cases) {
         const double damping = 4 * c.friction * std::fabs(c.u) * std::pow(std::sin(c.k * h / 2), 4) / h;
         const double phase = c.u * (8 * std::sin(c.k * h) - std::sin(2 * c.k * h)) / (6 * h);

@@ -36,7 +36,8 @@ std::unique_ptr<Model> ModeBox(const SineMode& mode, double amplitude, double dt
 
 // The largest deviation over the updated cells of field / expected from 1.
 template <class Field>
-double LargestRelativeError(const Model& m, const SineMode& mode, double amplitude, double factor, Field field) {
+double LargestRelativeError(const Model& m, const SineMode& mode, double amplitude, double factor,
+                            Field field) {
     const GridView<FluidCell> cells = m.fluidGrid.view();
     double largest = 0;
     for (int i = 2; i <= cells.nx - 3; ++i)
@@ -58,10 +59,12 @@ TEST(DiffuseExplicit, OneStepDecaysVelocityModesExactly) {
         auto m = ModeBox(mode, 1.0, dt);
         DiffuseExplicit(*m, kAir);
         const double factor = 1 - kViscosity * dt * mode.Rate();
-        EXPECT_LT(LargestRelativeError(*m, mode, 1.0, factor, [](const FluidCell& c) { return c.velocity[0]; }),
-                  1e-12);
-        EXPECT_LT(LargestRelativeError(*m, mode, -2.0, factor, [](const FluidCell& c) { return c.velocity[1]; }),
-                  1e-12);
+        EXPECT_LT(
+            LargestRelativeError(*m, mode, 1.0, factor, [](const FluidCell& c) { return c.velocity[0]; }),
+            1e-12);
+        EXPECT_LT(
+            LargestRelativeError(*m, mode, -2.0, factor, [](const FluidCell& c) { return c.velocity[1]; }),
+            1e-12);
     }
 }
 
@@ -116,7 +119,8 @@ TEST(DiffuseImplicitSor, OneIterationIsOneOverRelaxedSweep) {
     double numerator = old, denominator = 1;
     for (int a = 0; a < 3; ++a) {
         const double h = kSpacing[size_t(a)], c = 2 * dt * kViscosity / (h * h);
-        numerator += (Along(cells, 2, 2, 2, a, 1).velocity[0] + Along(cells, 2, 2, 2, a, -1).velocity[0]) * c / 2;
+        numerator +=
+            (Along(cells, 2, 2, 2, a, 1).velocity[0] + Along(cells, 2, 2, 2, a, -1).velocity[0]) * c / 2;
         denominator += c;
     }
     const double second = cells(3, 2, 2).velocity[0];

@@ -26,8 +26,8 @@ std::unique_ptr<Model> CompressibleBox() {
 struct GasCase {
     const char* name;
     bool pressure, temperature, density;
-    double p, t, rho;                       // the region's values
-    double cellP, cellT, cellRho;           // what its cells get
+    double p, t, rho;              // the region's values
+    double cellP, cellT, cellRho;  // what its cells get
 };
 
 // R = 287. The region's cells start at the reset's state; each rule set
@@ -79,7 +79,8 @@ TEST(InitializeCellsFromMaterials, RegionIdZeroTakesTheEnvironmentAndTheLastCell
     const GridView<FluidCell> cells = m->fluidGrid.view();
     EXPECT_DOUBLE_EQ(cells(2, 3, 3).pressure, p);
     EXPECT_EQ(cells(2, 3, 3).regionId, 0);
-    for (const FluidCell* last : {&cells(7, 2, 2), &cells(5, 7, 2), &cells(2, 2, 7)}) EXPECT_EQ(last->pressure, -1);
+    for (const FluidCell* last : {&cells(7, 2, 2), &cells(5, 7, 2), &cells(2, 2, 7)})
+        EXPECT_EQ(last->pressure, -1);
     // 7^3 cells are initialised, 4 x 7 x 7 of them in the Environment
     EXPECT_NEAR(environment.cellVolume, 4 * 7 * 7 * 1e-3, 1e-12);
     EXPECT_NEAR(Region(*m, 2)->cellVolume, 3 * 7 * 7 * 1e-3, 1e-12);

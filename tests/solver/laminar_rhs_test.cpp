@@ -56,7 +56,8 @@ TEST(LaminarRhs, ConvectedSineTemperatureMatchesTheSymbolOnEachAxis) {
         for (int n = 3; n <= 8; ++n) {
             const FluidCell& c = Along(cells, 5, 5, 5, axis, n - 5);
             const double x = c.centre[size_t(axis)];
-            EXPECT_NEAR(-c.energyRhs, damping * std::sin(k * x) + phase * std::cos(k * x), 1e-9) << axis << " " << n;
+            EXPECT_NEAR(-c.energyRhs, damping * std::sin(k * x) + phase * std::cos(k * x), 1e-9)
+                << axis << " " << n;
         }
     }
 }
