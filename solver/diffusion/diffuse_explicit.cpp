@@ -13,12 +13,9 @@ bool ExplicitKind(int kind) {
 // The cells of the pass, in its order.
 template <class Visit>
 void ForEachDiffusedCell(const GridView<FluidCell>& cells, int fluid, Visit visit) {
-    for (int k = 2; k <= cells.nz - 3; ++k)
-        for (int j = 2; j <= cells.ny - 3; ++j)
-            for (int i = 2; i <= cells.nx - 3; ++i) {
-                FluidCell& c = cells(i, j, k);
-                if (c.regionId != 0 && c.materialRow == fluid && ExplicitKind(c.cellKind)) visit(c, i, j, k);
-            }
+    ForEachFluidRowCell(cells, fluid, [&](FluidCell& c, int i, int j, int k) {
+        if (c.regionId != 0 && ExplicitKind(c.cellKind)) visit(c, i, j, k);
+    });
 }
 
 }  // namespace

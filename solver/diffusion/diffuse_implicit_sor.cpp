@@ -19,16 +19,6 @@ bool SweptKind(int kind) {
            kind == kCellPeriodic || kind == kCellRegionVelocity || kind == kCellSlipWall;
 }
 
-template <class Visit>
-void ForEachFluidRowCell(const GridView<FluidCell>& cells, int fluid, Visit visit) {
-    for (int k = 2; k <= cells.nz - 3; ++k)
-        for (int j = 2; j <= cells.ny - 3; ++j)
-            for (int i = 2; i <= cells.nx - 3; ++i) {
-                FluidCell& c = cells(i, j, k);
-                if (c.materialRow == fluid) visit(c, i, j, k);
-            }
-}
-
 // The largest squared change of a sweep; a change that is not finite
 // leaves the sweep unconverged.
 struct SweepChange {

@@ -20,6 +20,19 @@ struct DiffusionSetup {
 // None when the fluid row or its layer is out of range or there is no grid.
 std::optional<DiffusionSetup> MakeDiffusionSetup(const Model& model, int fluid);
 
+// visit(cell, i, j, k) for the cells of the fluid's material row with i, j,
+// k in 2 .. N - 3, k outermost and i innermost: the order in which both
+// solvers update in place.
+template <class Visit>
+void ForEachFluidRowCell(const GridView<FluidCell>& cells, int fluid, Visit visit) {
+    for (int k = 2; k <= cells.nz - 3; ++k)
+        for (int j = 2; j <= cells.ny - 3; ++j)
+            for (int i = 2; i <= cells.nx - 3; ++i) {
+                FluidCell& c = cells(i, j, k);
+                if (c.materialRow == fluid) visit(c, i, j, k);
+            }
+}
+
 // Per axis: h- towards index - 1, h+ towards index + 1 and their span.
 struct DiffusionSpans {
     double hMinus[3], hPlus[3], span[3];
