@@ -14,11 +14,12 @@ namespace {
 
 using namespace test_support;
 
-// A fluid box with the ramp T_r = 10 x 0.01 s and region 2 for the patches.
+// A fluid box with the ramp T_r = 1000 x 1e-4 s = 0.1 s and region 2 for
+// the patches.
 std::unique_ptr<Model> PatchBox() {
     auto m = MakeFluidBox({10, 10, 10}, {0.1, 0.1, 0.1});
-    m->stepsToInput = 10;
-    m->baseTimeIncrement = 0.01;
+    m->stepsToInput = 1000;
+    m->baseTimeIncrement = 1e-4;
     m->secondFluid = kAir + 1;
     m->boundarySettings.initialTemperature = 300;
     m->boundarySettings.inflowTemperature = 350;

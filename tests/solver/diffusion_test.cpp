@@ -211,5 +211,68 @@ TEST(Diffusion, LargeEddySimulationLeavesKAndEpsilonUndiffused) {
         }
 }
 
+// With the plasma option the implicit step diffuses the field grid's
+// electron and ion densities with their own diffusivities.
+TEST(DiffuseImplicitSor, ChargeDensitiesDecayByTheBackwardEulerFactor) {
+    const SineMode mode{{1, 2, 1}, kCounts, kSpacing};
+    const double dt = 2.0, amplitude = 1e12, electron = 0.006, ion = 0.001;
+    auto m = ModeBox(mode, 0.0, dt);
+    m->plasma = true;
+    ASSERT_TRUE(AllocFieldGrid(*m));
+    const GridView<FieldCell> field = m->fieldGrid.view();
+    for (int i = 0; i < field.nx; ++i)
+        for (int j = 0; j < field.ny; ++j)
+            for (int k = 0; k < field.nz; ++k) {
+                FieldCell& f = field(i, j, k);
+                f.electronDensity = f.electronDensityOld = amplitude * mode(i, j, k);
+                f.ionDensity = f.ionDensityOld = 2 * amplitude * mode(i, j, k);
+                f.electronDiffusion = electron;
+                f.ionDiffusion = ion;
+            }
+    EXPECT_LE(DiffuseImplicitSor(*m, kAir), 1e-4);
+    const double electronFactor = 1 / (1 + electron * dt * mode.Rate());
+    const double ionFactor = 1 / (1 + ion * dt * mode.Rate());
+    double largest = 0;
+    for (int i = 2; i <= field.nx - 3; ++i)
+        for (int j = 2; j <= field.ny - 3; ++j)
+            for (int k = 2; k <= field.nz - 3; ++k) {
+                const double phi = amplitude * mode(i, j, k);
+                if (std::fabs(phi) < 1e-3 * amplitude) continue;
+                largest =
+                    std::max({largest, std::fabs(field(i, j, k).electronDensity / (phi * electronFactor) - 1),
+                              std::fabs(field(i, j, k).ionDensity / (2 * phi * ionFactor) - 1)});
+            }
+    EXPECT_LT(largest, 1e-10);
+}
+
+// The variable-viscosity terms carry no viscosity of their own: a cell of
+// zero viscosity whose plus neighbour along x has nu_1 gains
+// dt (nu_1 / span) du/dx in velocity and (dt / sigma) (d phi / dx) (nu_1 / span)
+// in k and epsilon, and its own sweeps then change nothing.
+TEST(DiffuseImplicitSor, ViscosityGradientTermsOfTheKEpsilonModel) {
+    const SineMode mode{{1, 1, 1}, kCounts, kSpacing};
+    const double dt = 0.3, nu1 = 0.02, span = 2 * kSpacing[0];
+    auto m = ModeBox(mode, 0.0, dt);
+    m->turbulenceModel = 1;
+    SetByIndex(*m, [](FluidCell& c, int i, int, int) {
+        c.effectiveViscosity = 0;
+        c.velocity = {1.0, 2.0, 3.0};
+        c.turbulentEnergy = 0.5 + 0.1 * i;
+        c.dissipationRate = 2.0 - 0.3 * i;
+    });
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    FluidCell& c = cells(5, 5, 5);
+    cells(6, 5, 5).effectiveViscosity = nu1;
+    const double gradient[9] = {0.7, 1, 1, -0.4, 1, 1, 2.5, 1, 1};
+    std::copy(std::begin(gradient), std::end(gradient), c.velocityGradient);
+    DiffuseImplicitSor(*m, kAir);
+    const double dnu = nu1 / span;
+    EXPECT_NEAR(c.velocity[0], 1.0 + dt * dnu * 0.7, 1e-14);
+    EXPECT_NEAR(c.velocity[1], 2.0 - dt * dnu * 0.4, 1e-14);
+    EXPECT_NEAR(c.velocity[2], 3.0 + dt * dnu * 2.5, 1e-14);
+    EXPECT_NEAR(c.turbulentEnergy, 1.0 + dt / m->sigmaK * (0.2 / span) * dnu, 1e-14);
+    EXPECT_NEAR(c.dissipationRate, 0.5 + dt / m->sigmaEpsilon * (-0.6 / span) * dnu, 1e-14);
+}
+
 }  // namespace
 }  // namespace norvanta

@@ -31,6 +31,19 @@ TEST(LaminarRhs, UniformVelocityHasNoConvectionAndNoDivergence) {
             }
 }
 
+// A linear temperature along x with every wide flag: -u times the slope,
+// with no dissipation however large the friction.
+TEST(LaminarRhs, LinearTemperatureIsCarriedWithoutDissipation) {
+    auto m = MakeFluidBox({10, 10, 10}, {0.1, 0.1, 0.1});
+    m->artificialFriction = 2.0;
+    SetField(*m, [](FluidCell& c, const Vec3& x) {
+        c.velocity = {-3.0, 0.5, 1.0};
+        c.temperature = 300 + 12 * x[0];
+    });
+    StepLaminarFlowParallel(kAir, kLayer, *m);
+    EXPECT_NEAR(m->fluidGrid(5, 4, 6).energyRhs, 3.0 * 12, 1e-9);
+}
+
 // A temperature mode sin(k x_a) carried by a uniform velocity along each
 // axis: -energyRhs is the operator's symbol, with fourth-order central
 // convection and the fourth-difference damping.
