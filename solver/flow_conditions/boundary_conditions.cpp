@@ -5,6 +5,7 @@
 
 #include "model/boundary_kinds.h"
 #include "model/vec_ops.h"
+#include "solver/flow_conditions/species_region.h"
 #include "solver/stencils/cut_stencils.h"
 
 namespace norvanta {
@@ -38,7 +39,7 @@ Status UpdatePlasmaOption(Model& model) {
 
 // The cell's density from the previous concentrations of the heavy species.
 void PlasmaDensity(const Model& model, const FieldCell& f, FluidCell& c) {
-    const RegionRecord* source = Region(model, c.materialRow == 0 && c.regionId == 0 ? 1 : c.regionId);
+    const RegionRecord* source = SpeciesRegion(model, c);
     if (!source) return;
     const int species = std::clamp(model.speciesCount, 0, kNoSpecies);
     double sum = 0;

@@ -6,6 +6,7 @@
 #include "model/boundary_kinds.h"
 #include "model/lattice.h"
 #include "model/vec_ops.h"
+#include "solver/flow_conditions/species_region.h"
 #include "solver/stencils/cut_stencils.h"
 
 namespace norvanta {
@@ -22,7 +23,7 @@ double SpeciesDensity(const RegionRecord& region, int species) {
 }
 
 // The region whose values a cell takes: the Environment for id 0.
-const RegionRecord* GoverningRegion(const Model& model, const FluidCell& c) {
+RegionRecord* GoverningRegion(Model& model, const FluidCell& c) {
     return Region(model, c.regionId == 0 ? 1 : c.regionId);
 }
 
@@ -64,7 +65,8 @@ void CompleteIdealGas(const RegionRecord& g, double gas, FluidCell& c) {
 }
 
 void CompletePlasma(const Model& model, const RegionRecord& g, FluidCell& c) {
-    c.density = SpeciesDensity(g, SpeciesCount(model));
+    const RegionRecord* species = SpeciesRegion(model, c);
+    c.density = species ? SpeciesDensity(*species, SpeciesCount(model)) : 0.0;
     if (g.pressureControl) {
         if (c.density > 0 && model.gasConstant > 0 && !g.temperatureControl)
             c.temperature = c.pressure / c.density / model.gasConstant;
@@ -114,7 +116,7 @@ void InitializeCellState(Model& model) {
         for (int j = 0; j <= cells.ny - 2; ++j)
             for (int k = 0; k <= cells.nz - 2; ++k) {
                 FluidCell& c = cells(i, j, k);
-                RegionRecord* g = Region(model, c.regionId == 0 ? 1 : c.regionId);
+                RegionRecord* g = GoverningRegion(model, c);
                 if (!g) continue;
                 if (cylindrical) ApplyRadialMetric(model.cylinderRadius, model.cellSize[0], c);
                 if (g->pressureControl) c.pressure = g->pressure;
