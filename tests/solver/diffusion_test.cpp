@@ -9,6 +9,7 @@
 #include "flow_support.h"
 #include "solver/diffusion/diffuse_explicit.h"
 #include "solver/diffusion/diffuse_implicit_sor.h"
+#include "solver/diffusion/diffusion_terms.h"
 #include "solver/stencils/cut_stencils.h"
 
 namespace norvanta {
@@ -272,6 +273,46 @@ TEST(DiffuseImplicitSor, ViscosityGradientTermsOfTheKEpsilonModel) {
     EXPECT_NEAR(c.velocity[2], 3.0 + dt * dnu * 2.5, 1e-14);
     EXPECT_NEAR(c.turbulentEnergy, 1.0 + dt / m->sigmaK * (0.2 / span) * dnu, 1e-14);
     EXPECT_NEAR(c.dissipationRate, 0.5 + dt / m->sigmaEpsilon * (-0.6 / span) * dnu, 1e-14);
+}
+
+// The diffusivity table: the material's in laminar runs; with k-epsilon the
+// material's plus the eddy viscosity away from walls, storing the wall heat
+// transfer with the explicit solver's (V m)^(1/3) or the implicit one's
+// V^(1/3); next to a wall the stored transfer times the wall distance over
+// rho cp.
+TEST(Diffusion, ThermalDiffusivityAndWallHeatTransfer) {
+    const struct {
+        const char* name;
+        int turbulence;
+        bool nearWall;
+        double density;
+        WallLength length;
+        double alpha, transfer;
+    } cases[] = {
+        {"laminar", 0, false, 1.2, WallLength::Cell, 0.003, 7.0},
+        {"away from walls, explicit", 1, false, 1.2, WallLength::CellAndMetric, 0.005,
+         0.005 * 1.2 * 1000 / 0.2},
+        {"away from walls, implicit", 1, false, 1.2, WallLength::Cell, 0.005, 0.005 * 1.2 * 1000 / 0.1},
+        {"near a wall", 1, true, 1.2, WallLength::Cell, 7.0 * 0.03 / (1000 * 1.2), 7.0},
+        {"near a wall without heat capacity", 1, true, 0.0, WallLength::Cell, 0.003, 7.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = MakeFluidBox({6, 6, 6}, {0.1, 0.1, 0.1});
+        m->materials[kAir].thermalDiffusivity = 0.003;
+        m->cellVolume = 1e-3;
+        m->turbulenceModel = c.turbulence;
+        Region(*m, 1)->cp = 1000;
+        FluidCell& cell = m->fluidGrid(2, 2, 2);
+        cell.radialMetric = 8;
+        cell.eddyViscosity = 0.002;
+        cell.nearWall = c.nearWall;
+        cell.wallDistance = 0.03;
+        cell.wallHeatTransfer = 7.0;
+        cell.density = c.density;
+        EXPECT_NEAR(ThermalDiffusivity(*m, cell, c.length), c.alpha, 1e-15);
+        EXPECT_NEAR(cell.wallHeatTransfer, c.transfer, 1e-12);
+    }
 }
 
 }  // namespace
