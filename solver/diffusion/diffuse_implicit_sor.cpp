@@ -105,11 +105,7 @@ double Sweep(Model& model, const DiffusionSetup& setup, const GridView<FieldCell
         const DiffusionSpans s = CutDiffusionSpans(cells, i, j, k, setup.layer);
         const double radial = RadialWeight(setup, c);
         auto relax = [&](double& phi, double start, double diffusivity, const DiffusionSpans& products,
-                         auto get) {
-            Relax(
-                phi, start, diffusivity, dt, radial, s, products,
-                [&](int offset, int a) { return get(offset, a); }, change);
-        };
+                         auto get) { Relax(phi, start, diffusivity, dt, radial, s, products, get, change); };
         auto cellField = [&](auto member) {
             return [&, member](int offset, int a) { return member(Along(cells, i, j, k, a, offset)); };
         };
