@@ -125,6 +125,24 @@ TEST(InitializeCellsFromMaterials, PlasmaRegionsTakeTheirDensitiesFromTheSpecies
     EXPECT_EQ(f.electronTemperature, 900);
 }
 
+// Species counts past 99 stop at slot 98, the last species slot; a cell of
+// a region that has no record is left as it is.
+TEST(InitializeCellsFromMaterials, SpeciesCountAndRegionIdsAreChecked) {
+    auto m = CompressibleBox();
+    m->plasma = true;
+    m->speciesCount = 500;
+    RegionRecord& r = *Region(*m, 2);
+    r.speciesConcentration[98] = 1e-5;
+    r.speciesMolarMass[98] = 40;
+    r.speciesConcentration[99] = 1.0;
+    r.speciesMolarMass[99] = 1.0;
+    m->fluidGrid(5, 5, 5).regionId = 57;
+    m->fluidGrid(5, 5, 5).density = -3;
+    InitializeCellsFromMaterials(*m);
+    EXPECT_NEAR(m->fluidGrid(5, 4, 4).density, 1e-5 * 40 * 1000, 1e-15);
+    EXPECT_EQ(m->fluidGrid(5, 5, 5).density, -3);
+}
+
 TEST(InitializeCellsFromMaterials, SolidTwoCellsAwayEndsTheWideStencilOfThatAxis) {
     auto m = MakeFluidBox({9, 9, 9}, {0.1, 0.1, 0.1});
     m->stepCount = 3;  // the flags are made at every call
