@@ -31,6 +31,26 @@ TEST(LaminarRhs, UniformVelocityHasNoConvectionAndNoDivergence) {
             }
 }
 
+// A linear shear and stretch: exact gradients, the divergence over dt as
+// the Poisson source, and momentum convection U . grad u.
+TEST(LaminarRhs, LinearVelocityHasExactGradientsAndConvection) {
+    auto m = MakeFluidBox({10, 11, 9}, {0.1, 0.05, 0.2});
+    m->inverseTimeIncrement = 50;
+    m->artificialFriction = 0.7;
+    SetField(*m, [](FluidCell& c, const Vec3& x) {
+        c.velocity = {2 * x[0] + 3 * x[1], -x[1], 0.5 + 4 * x[0]};
+    });
+    StepLaminarFlowParallel(kAir, kLayer, *m);
+    const FluidCell& c = m->fluidGrid(5, 5, 4);
+    const double expected[9] = {2, 3, 0, 0, -1, 0, 4, 0, 0};
+    for (int n = 0; n < 9; ++n) EXPECT_NEAR(c.velocityGradient[n], expected[n], 1e-12) << n;
+    EXPECT_NEAR(c.poissonRhs, (2 - 1) * 50.0, 1e-9);
+    const Vec3& u = c.velocity;
+    EXPECT_NEAR(c.momentumRhs[0], -(u[0] * 2 + u[1] * 3), 1e-9);
+    EXPECT_NEAR(c.momentumRhs[1], u[1], 1e-9);
+    EXPECT_NEAR(c.momentumRhs[2], -u[0] * 4, 1e-9);
+}
+
 // A linear temperature along x with every wide flag: -u times the slope,
 // with no dissipation however large the friction.
 TEST(LaminarRhs, LinearTemperatureIsCarriedWithoutDissipation) {
