@@ -15,7 +15,7 @@
 
 #include "model/lattice.h"
 #include "model/reset.h"
-#include "solver/voxelise.h"
+#include "solver/geometry/voxelise.h"
 
 namespace {
 

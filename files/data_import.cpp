@@ -8,6 +8,7 @@
 #include "files/shared_faces.h"
 #include "files/stl_reader.h"
 #include "model/reset.h"
+#include "model/vec_ops.h"
 
 namespace norvanta {
 namespace {
@@ -49,8 +50,6 @@ Vec3 CentreBox(Model& model) {
     model.geometryPresent = true;
     return centre;
 }
-
-Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 void CommitStl(Model& model, const StlTriangles& triangles) {
     model.selectionGroups->groupCount = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace norvanta {
 
@@ -25,17 +26,25 @@ void FlowGrid::Release() {
     }
 }
 
+void FlowGrid::CheckHitIndex([[maybe_unused]] size_t cell, [[maybe_unused]] int layer) const {
+#ifdef NORVANTA_CHECK_INDICES
+    if (layer < 0 || layer >= kLayers) GridIndexOutOfRange("layer", layer, kLayers);
+    if (cell >= size()) GridIndexOutOfRange("cell", (long long)cell, (long long)size());
+#endif
+}
+
 CellHits* FlowGrid::Hits(size_t cell, int layer) {
-    int32_t slot = hitSlot_[size_t(layer)].data()[cell];
-    return slot ? &hitPool_[size_t(layer)][size_t(slot - 1)] : nullptr;
+    return const_cast<CellHits*>(std::as_const(*this).Hits(cell, layer));
 }
 
 const CellHits* FlowGrid::Hits(size_t cell, int layer) const {
+    CheckHitIndex(cell, layer);
     int32_t slot = hitSlot_[size_t(layer)].data()[cell];
     return slot ? &hitPool_[size_t(layer)][size_t(slot - 1)] : nullptr;
 }
 
 CellHits* FlowGrid::HitsForWrite(size_t cell, int layer) {
+    CheckHitIndex(cell, layer);
     int32_t& slot = hitSlot_[size_t(layer)].data()[cell];
     std::deque<CellHits>& pool = hitPool_[size_t(layer)];
     if (slot == 0) {

@@ -118,6 +118,9 @@ public:
     uint64_t AllocatedBytes() const;
 
 private:
+    // Stops the program on a cell or layer out of range (checked builds only).
+    void CheckHitIndex(size_t cell, int layer) const;
+
     GridStorage<FluidCell> cells_;
     // Per layer: 1-based slot of each cell's hits in the pool, 0 for none.
     std::array<GridStorage<int32_t>, kLayers> hitSlot_;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 namespace norvanta {
@@ -19,6 +20,11 @@ uint64_t PhysicalMemoryBytes() {
     long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
     return uint64_t(pages) * uint64_t(pageSize);
+}
+
+void GridIndexOutOfRange(const char* what, long long index, long long limit) {
+    std::fprintf(stderr, "grid index %s = %lld outside 0 .. %lld\n", what, index, limit - 1);
+    std::abort();
 }
 
 Status AllocateZeroed(void*& block, uint64_t count, size_t elementSize, const char* what) {

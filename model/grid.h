@@ -17,6 +17,9 @@ namespace norvanta {
 
 using CellCounts = std::array<int32_t, 3>;
 
+// Stops the program on a grid index outside its range (checked builds only).
+[[noreturn]] void GridIndexOutOfRange(const char* what, long long index, long long limit);
+
 // Non-owning (i, j, k) access to a grid block.
 template <class T>
 struct GridView {
@@ -24,6 +27,11 @@ struct GridView {
     int32_t nx = 0, ny = 0, nz = 0;
 
     size_t Offset(int i, int j, int k) const {
+#ifdef NORVANTA_CHECK_INDICES
+        if (i < 0 || i >= nx) GridIndexOutOfRange("i", i, nx);
+        if (j < 0 || j >= ny) GridIndexOutOfRange("j", j, ny);
+        if (k < 0 || k >= nz) GridIndexOutOfRange("k", k, nz);
+#endif
         return (size_t(i) * size_t(ny) + size_t(j)) * size_t(nz) + size_t(k);
     }
     T& operator()(int i, int j, int k) const { return data[Offset(i, j, k)]; }

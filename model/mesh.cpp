@@ -44,12 +44,6 @@ struct MeshElementDecoder : FieldDecoder {
     void operator()(UnusedListLinks&, size_t) const {}
 };
 
-Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
 }  // namespace
 
 void EncodeMeshElement(const MeshElement& e, std::span<uint8_t, MeshElement::kImageSize> image) {

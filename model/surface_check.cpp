@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "model/vec_ops.h"
+
 namespace norvanta {
 namespace {
 
@@ -69,9 +71,7 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
 #pragma omp parallel for schedule(static) reduction(+ : zeroArea)
     for (int64_t f = 0; f < count; ++f) {
         const auto& v = facets[size_t(f)].vertices;
-        const Vec3 d1 = {v[1][0] - v[0][0], v[1][1] - v[0][1], v[1][2] - v[0][2]};
-        const Vec3 d2 = {v[2][0] - v[0][0], v[2][1] - v[0][1], v[2][2] - v[0][2]};
-        const Vec3 n = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+        const Vec3 n = Cross(Minus(v[1], v[0]), Minus(v[2], v[0]));
         zeroArea += n[0] == 0 && n[1] == 0 && n[2] == 0;
         for (uint8_t side = 0; side < 3; ++side) {
             const Vec3& a = v[side];

@@ -5,7 +5,7 @@
 namespace norvanta {
 namespace {
 
-double SquaredLength(const Vec3& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
+double SquaredLength(const Vec3& v) { return Dot(v, v); }
 
 Vec3 Divide(const Vec3& v, double d) { return {v[0] / d, v[1] / d, v[2] / d}; }
 

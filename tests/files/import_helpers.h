@@ -18,6 +18,7 @@
 
 #include "files/data.h"
 #include "model/model.h"
+#include "model/vec_ops.h"
 
 namespace norvanta::import_test {
 
@@ -133,19 +134,12 @@ inline std::string Z88Text(const std::vector<Vec3>& nodesMm, const std::vector<T
     return s.str();
 }
 
-inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-inline Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-inline double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
-
 inline double TriangleArea(const Vec3& a, const Vec3& b, const Vec3& c) {
-    return Norm(Cross(Sub(b, a), Sub(c, a))) / 2;
+    return VecLength(Cross(Minus(b, a), Minus(c, a))) / 2;
 }
 
 inline double SignedTetVolume(const std::array<Vec3, 4>& v) {
-    return Dot(Sub(v[1], v[0]), Cross(Sub(v[2], v[0]), Sub(v[3], v[0]))) / 6;
+    return Dot(Minus(v[1], v[0]), Cross(Minus(v[2], v[0]), Minus(v[3], v[0]))) / 6;
 }
 
 // Face k of a tetrahedron (a, b, c, d) as vertex positions, in the order the

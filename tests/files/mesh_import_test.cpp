@@ -106,8 +106,8 @@ TEST(GmshImport, BoxFixtureHasGmshBoundaryAndTheBoxVolume) {
             const Vec3 &a = t.vertices[size_t(fv[0])], &b = t.vertices[size_t(fv[1])], &c = t.vertices[size_t(fv[2])];
             Vec3 faceCentroid;
             for (size_t x = 0; x < 3; ++x) faceCentroid[x] = (a[x] + b[x] + c[x]) / 3;
-            EXPECT_GT(Dot(t.faceNormals[size_t(k)], Sub(centroid, faceCentroid)), 0) << "face " << k;
-            EXPECT_NEAR(Norm(t.faceNormals[size_t(k)]), 1.0, 1e-12);
+            EXPECT_GT(Dot(t.faceNormals[size_t(k)], Minus(centroid, faceCentroid)), 0) << "face " << k;
+            EXPECT_NEAR(VecLength(t.faceNormals[size_t(k)]), 1.0, 1e-12);
             EXPECT_NEAR(t.faceAreas[size_t(k)], TriangleArea(a, b, c), 1e-18);
             if (t.faceShared[size_t(k)] == 0) {
                 ++unsharedCount;

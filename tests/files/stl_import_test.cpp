@@ -97,7 +97,7 @@ TEST(StlImport, BoxHasAdmeshExtentsAndAnalyticArea) {
             for (const Vec3& v : {f.vertices[0], f.vertices[1], f.vertices[2]})
                 for (size_t c = 0; c < 3; ++c) centroid[c] += v[c] / 3;
             EXPECT_LT(Dot(f.normal, centroid), 0) << file;
-            EXPECT_NEAR(Norm(f.normal), 1.0, 1e-15) << file;
+            EXPECT_NEAR(VecLength(f.normal), 1.0, 1e-15) << file;
         }
         const double analytic = 2 * (size[0] * size[1] + size[1] * size[2] + size[2] * size[0]);
         EXPECT_NEAR(area, analytic, 1e-15) << file;

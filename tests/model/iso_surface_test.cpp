@@ -12,17 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "model/vec_ops.h"
+
 namespace norvanta {
 namespace {
 
 using Int3 = std::array<int, 3>;
 
-Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
 
 bool Inside(unsigned code, int corner) { return (code >> corner & 1) != 0; }
 
@@ -180,12 +176,12 @@ TEST(CubeTables, TrianglesFaceTheInsideCorners) {
     for (unsigned code = 1; code < 255; ++code) {
         for (const auto& t : Triangles(code)) {
             const Vec3 p1 = EdgeMidpoint(t[0]), p2 = EdgeMidpoint(t[1]), p3 = EdgeMidpoint(t[2]);
-            const Vec3 n = Cross(Sub(p2, p1), Sub(p3, p1));
+            const Vec3 n = Cross(Minus(p2, p1), Minus(p3, p1));
             double towardsInside = 0;
             for (int e : t) {
                 int a = kCubeEdges[e][0], b = kCubeEdges[e][1];
                 if (!Inside(code, a)) std::swap(a, b);
-                towardsInside += Dot(n, Sub(CornerPoint(a), CornerPoint(b)));
+                towardsInside += Dot(n, Minus(CornerPoint(a), CornerPoint(b)));
             }
             EXPECT_GT(towardsInside, 0) << "code " << code;
         }
@@ -355,7 +351,7 @@ TEST(IsoSurfacePolygonise, APlaneFieldGivesOneFlatSheetFacingDownTheGradient) {
         Vec3 low{1e9, 1e9, 1e9}, high{-1e9, -1e9, -1e9};
         for (size_t t = 0; t < 50; ++t) {
             const Vec3 a = Corner(s, t, 0);
-            const Vec3 n = Cross(Sub(Corner(s, t, 1), a), Sub(Corner(s, t, 2), a));
+            const Vec3 n = Cross(Minus(Corner(s, t, 1), a), Minus(Corner(s, t, 2), a));
             EXPECT_LT(n[0], 0) << "triangle " << t;
             area += std::abs(n[0]) / 2;
             for (int c = 0; c < 3; ++c)
@@ -434,7 +430,7 @@ TEST(IsoSurfaceGradientNormal, UsesTheNearestNodeWithOneSidedDifferencesOnTheBor
     const Vec3 slope{2, -3, 0.5};
     IsoSurface s = Created(5, 6, 7);
     SetField(s, d, [&](const Vec3& p) { return Dot(slope, p); });
-    const double length = Length(slope);
+    const double length = VecLength(slope);
     std::vector<Vec3> positions = {{-1, -1, -1}, {100, 100, 100}, {0.04, 1.49, 0.33}};
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 6; ++j)
@@ -459,7 +455,7 @@ TEST(IsoSurfaceGradientNormal, UsesTheNearestNodeWithOneSidedDifferencesOnTheBor
         const Vec3 g{c.j / d[0], c.i / d[1], 0};
         const Vec3 n = s.GradientNormal(c.p, d);
         for (int a = 0; a < 3; ++a)
-            EXPECT_NEAR(n[a], -g[a] / Length(g), 1e-12) << c.i << " " << c.j;
+            EXPECT_NEAR(n[a], -g[a] / VecLength(g), 1e-12) << c.i << " " << c.j;
     }
 
     SetField(s, d, [](const Vec3&) { return 4.0; });
@@ -471,7 +467,7 @@ TEST(IsoSurfaceGradientNormal, UsesTheNearestNodeWithOneSidedDifferencesOnTheBor
 struct SphereCase {
     static constexpr double R = 0.3;
     static constexpr Vec3 c{0.5123, 0.4929, 0.5047};
-    static double Field(const Vec3& p) { return R - std::sqrt(Dot(Sub(p, c), Sub(p, c))); }
+    static double Field(const Vec3& p) { return R - std::sqrt(Dot(Minus(p, c), Minus(p, c))); }
 };
 
 struct SurfaceMeasures {
@@ -482,12 +478,12 @@ SurfaceMeasures Measure(const IsoSurface& s) {
     SurfaceMeasures m;
     for (size_t t = 0; t < size_t(s.TriangleCount()); ++t) {
         const Vec3 a = Corner(s, t, 0), b = Corner(s, t, 1), c = Corner(s, t, 2);
-        m.area += Length(Cross(Sub(b, a), Sub(c, a))) / 2;
+        m.area += VecLength(Cross(Minus(b, a), Minus(c, a))) / 2;
         m.volume += Dot(a, Cross(b, c)) / 6;
     }
     for (const IsoVertex& v : s.Vertices())
         m.leastRadialDot =
-            std::min(m.leastRadialDot, Dot(v.normal, v.position) / Length(v.position));
+            std::min(m.leastRadialDot, Dot(v.normal, v.position) / VecLength(v.position));
     return m;
 }
 

@@ -1,10 +1,10 @@
-#include "solver/cut_normals.h"
+#include "solver/geometry/cut_normals.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "solver/two_fluid.h"
+#include "solver/two_fluid/two_fluid.h"
 #include "solver_support.h"
 
 namespace norvanta {

@@ -1,4 +1,4 @@
-#include "solver/cut_slots.h"
+#include "solver/geometry/cut_slots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "solver/patches.h"
+#include "solver/geometry/patches.h"
 
 #include <gtest/gtest.h>
 

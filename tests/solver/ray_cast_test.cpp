@@ -1,4 +1,4 @@
-#include "solver/ray_cast.h"
+#include "solver/geometry/ray_cast.h"
 
 #include <gtest/gtest.h>
 

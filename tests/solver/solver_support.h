@@ -11,13 +11,9 @@
 #include "files/data.h"
 #include "model/lattice.h"
 #include "model/vec_ops.h"
-#include "solver/vec3_math.h"
-#include "solver/voxelise.h"
+#include "solver/geometry/voxelise.h"
 
 namespace norvanta::test_support {
-
-inline Vec3 Add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-inline Vec3 Scale(const Vec3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 
 // Regions 0 (Enclosure), 1 (Environment) and further objects as the scene
 // tree creates them.

@@ -1,4 +1,4 @@
-#include "solver/two_fluid.h"
+#include "solver/two_fluid/two_fluid.h"
 
 #include <gtest/gtest.h>
 

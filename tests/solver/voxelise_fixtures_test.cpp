@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "solver/cut_slots.h"
-#include "solver/ray_cast.h"
+#include "solver/geometry/cut_slots.h"
+#include "solver/geometry/ray_cast.h"
 #include "solver_support.h"
 
 namespace norvanta {

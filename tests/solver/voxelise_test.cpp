@@ -1,6 +1,6 @@
 // The voxeliser's rules on small unit grids (centres at integer
 // coordinates) with surfaces placed by hand.
-#include "solver/voxelise.h"
+#include "solver/geometry/voxelise.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "solver/cut_slots.h"
-#include "solver/ray_cast.h"
+#include "solver/geometry/cut_slots.h"
+#include "solver/geometry/ray_cast.h"
 #include "solver_support.h"
 
 namespace norvanta {

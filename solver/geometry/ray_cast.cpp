@@ -1,11 +1,10 @@
-#include "solver/ray_cast.h"
+#include "solver/geometry/ray_cast.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "model/vec_ops.h"
-#include "solver/exact_sign.h"
-#include "solver/vec3_math.h"
+#include "solver/geometry/exact_sign.h"
 
 namespace norvanta {
 namespace {

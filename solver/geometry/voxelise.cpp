@@ -1,13 +1,14 @@
-#include "solver/voxelise.h"
+#include "solver/geometry/voxelise.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-#include "solver/cut_slots.h"
-#include "solver/ray_cast.h"
-#include "solver/vec3_math.h"
+#include "model/vec_ops.h"
+#include "solver/geometry/cut_slots.h"
+#include "solver/geometry/ray_cast.h"
+#include "solver/parallel_for.h"
 
 namespace norvanta {
 namespace {
@@ -32,14 +33,14 @@ void ForEachLine(const GridView<FluidCell>& cells, int axis, Scan scan) {
     const ptrdiff_t step[3] = {ptrdiff_t(cells.ny) * cells.nz, cells.nz, 1};
     const int outer = axis == 0 ? 1 : 0;
     const int inner = 3 - axis - outer;
-#pragma omp parallel for schedule(static)
-    for (int o = 0; o < n[outer] - 1; ++o)
+    ParallelFor(0, n[outer] - 2, [&](int o) {
         for (int p = 0; p < n[inner] - 1; ++p) {
             int index[3] = {0, 0, 0};
             index[outer] = o;
             index[inner] = p;
             scan(&cells(index[0], index[1], index[2]), step[axis], n[axis]);
         }
+    });
 }
 
 bool SurfaceOnly(const Model& model, int region) {
@@ -136,10 +137,14 @@ void ApplyCrossing(Model& model, const CrossingAt& c, int layer) {
     }
     const double wall = c.crossing == Crossing::Entering ? a.wallDistance : b.wallDistance;
     const double cut = wall > smallest ? wall : smallest;
-    a.cutDistance[layer][slot] = cut;
+    // Along x every slot holds the arc length, the radial metric times the
+    // grid distance, as the uncut slots do.
+    // A grid the lattice has not laid out yet has no metric.
+    const double metric = c.axis == 0 && a.radialMetric > 0 ? a.radialMetric : 1.0;
+    a.cutDistance[layer][slot] = metric * cut;
     // The solvers divide by the complement on the body side: it gets the
     // floor the cut distance has.
-    if (layer == 0) a.complementDistance[slot] = d - cut > smallest ? d - cut : smallest;
+    if (layer == 0) a.complementDistance[slot] = metric * (d - cut > smallest ? d - cut : smallest);
 }
 
 // Axis bits (x 1, y 2, z 4) of the cells that have a crossing flag of that
@@ -147,8 +152,7 @@ void ApplyCrossing(Model& model, const CrossingAt& c, int layer) {
 std::vector<uint8_t> CrossedAxes(const Model& model, int layer) {
     const GridView<FluidCell> cells = model.fluidGrid.view();
     std::vector<uint8_t> axes(cells.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < cells.nx; ++i)
+    ParallelFor(0, cells.nx - 1, [&](int i) {
         for (int j = 0; j < cells.ny; ++j)
             for (int k = 0; k < cells.nz; ++k) {
                 const FluidCell& c = cells(i, j, k);
@@ -159,6 +163,7 @@ std::vector<uint8_t> CrossedAxes(const Model& model, int layer) {
                         bits |= uint8_t(1 << axis);
                 axes[cells.Offset(i, j, k)] = bits;
             }
+    });
     return axes;
 }
 
@@ -189,8 +194,7 @@ Status GatherSurfacePoints(Model& model, int layer) {
     const int last[3] = {cells.nx - 5, cells.ny - 5, cells.nz - 5};
     if (last[0] < 3 || last[1] < 3 || last[2] < 3) return Status::Ok();
     std::vector<std::vector<GatheredPoints>> planes(size_t(last[0] + 1));
-#pragma omp parallel for schedule(static)
-    for (int i = 3; i <= last[0]; ++i)
+    ParallelFor(3, last[0], [&](int i) {
         for (int j = 3; j <= last[1]; ++j)
             for (int k = 3; k <= last[2]; ++k) {
                 GatheredPoints gathered{cells.Offset(i, j, k), 0, {}};
@@ -204,6 +208,7 @@ Status GatherSurfacePoints(Model& model, int layer) {
                 }
                 if (gathered.count > 0) planes[size_t(i)].push_back(gathered);
             }
+    });
     for (const std::vector<GatheredPoints>& plane : planes)
         for (const GatheredPoints& gathered : plane) {
             CellHits* hits = grid.HitsForWrite(gathered.cell, layer);
@@ -256,8 +261,7 @@ void MarkCrossingFacesParallel(Model& model, int layer) {
     const FlowGrid& grid = model.fluidGrid;
     const GridView<FluidCell> cells = grid.view();
     std::vector<std::vector<CrossingAt>> planes(size_t(std::max(cells.nx, 0)));
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i < cells.nx - 1; ++i)
+    ParallelFor(1, cells.nx - 2, [&](int i) {
         for (int j = 1; j < cells.ny - 1; ++j)
             for (int k = 1; k < cells.nz - 1; ++k) {
                 const CellHits* hits = grid.Hits(cells.Offset(i, j, k), layer);
@@ -273,6 +277,7 @@ void MarkCrossingFacesParallel(Model& model, int layer) {
                     planes[size_t(i)].push_back({i, j, k, axis, crossing});
                 }
             }
+    });
     for (const std::vector<CrossingAt>& plane : planes)
         for (const CrossingAt& c : plane) ApplyCrossing(model, c, layer);
 }
@@ -302,8 +307,7 @@ void ClearLayerCutData(Model& model, int layer) {
     if (!ValidLayer(layer) || !grid.allocated()) return;
     const GridView<FluidCell> cells = grid.view();
     const Vec3 d = model.cellSize;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < cells.nx; ++i)
+    ParallelFor(0, cells.nx - 1, [&](int i) {
         for (int j = 0; j < cells.ny; ++j)
             for (int k = 0; k < cells.nz; ++k) {
                 FluidCell& c = cells(i, j, k);
@@ -316,6 +320,7 @@ void ClearLayerCutData(Model& model, int layer) {
                 std::fill(std::begin(c.faceCrossed[layer]), std::end(c.faceCrossed[layer]), uint8_t(0));
                 std::fill(std::begin(c.surfacePointFlags), std::end(c.surfacePointFlags), uint8_t(0));
             }
+    });
     grid.ClearHits(layer);
 }
 

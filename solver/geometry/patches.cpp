@@ -1,7 +1,7 @@
-#include "solver/patches.h"
+#include "solver/geometry/patches.h"
 
 #include "model/boundary_kinds.h"
-#include "solver/ray_cast.h"
+#include "solver/geometry/ray_cast.h"
 
 namespace norvanta {
 namespace {

@@ -1,8 +1,9 @@
-#include "solver/two_fluid.h"
+#include "solver/two_fluid/two_fluid.h"
 
 #include <algorithm>
 
 #include "model/boundary_kinds.h"
+#include "solver/parallel_for.h"
 
 namespace norvanta {
 namespace {
@@ -63,9 +64,8 @@ void MarkFluid2Cells(Model& model) {
     model.interfaceNodeCount = 0;
     if (!model.twoFluid) return;
     const GridView<FluidCell> cells = model.fluidGrid.view();
-    int32_t count = 0;
-#pragma omp parallel for schedule(static) reduction(+ : count)
-    for (int i = 0; i < cells.nx - 1; ++i)
+    model.interfaceNodeCount = ParallelCount<int32_t>(0, cells.nx - 2, [&](int i) {
+        int32_t count = 0;
         for (int j = 0; j < cells.ny - 1; ++j)
             for (int k = 0; k < cells.nz - 1; ++k) {
                 FluidCell& c = cells(i, j, k);
@@ -73,7 +73,8 @@ void MarkFluid2Cells(Model& model) {
                 c.secondFluidCell = second;
                 count += second;
             }
-    model.interfaceNodeCount = count;
+        return count;
+    });
     for (int r = 0; r < model.regionCount; ++r)
         if (RegionRecord* region = Region(model, r))
             if (region->materialRow == model.secondFluid) region->secondFluidRegion = 1;
@@ -118,8 +119,7 @@ void AssignCellDensities(Model& model) {
     const int species = std::clamp(model.speciesCount, 0, kNoSpecies);
     const GridView<FluidCell> cells = model.fluidGrid.view();
     const GridView<FieldCell> field = model.fieldGrid.view();
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < cells.nx - 1; ++i)
+    ParallelFor(0, cells.nx - 2, [&](int i) {
         for (int j = 0; j < cells.ny - 1; ++j)
             for (int k = 0; k < cells.nz - 1; ++k) {
                 FluidCell& c = cells(i, j, k);
@@ -136,6 +136,7 @@ void AssignCellDensities(Model& model) {
                 }
                 c.solid = region->isSolid;
             }
+    });
 }
 
 void AssignCellMaterials(Model& model) {
@@ -147,9 +148,8 @@ void AssignCellMaterials(Model& model) {
     const bool secondLighter = MaterialDensity(model, model.secondFluid) < reference;
     const int primaryTag = MaterialTag(model, model.primaryFluid);
     const int secondTag = MaterialTag(model, model.secondFluid);
-    int32_t count = 0;
-#pragma omp parallel for schedule(static) reduction(+ : count)
-    for (int i = 0; i < cells.nx - 1; ++i)
+    model.secondFluidCellCount = ParallelCount<int32_t>(0, cells.nx - 2, [&](int i) {
+        int32_t count = 0;
         for (int j = 0; j < cells.ny - 1; ++j)
             for (int k = 0; k < cells.nz - 1; ++k) {
                 FluidCell& c = cells(i, j, k);
@@ -171,8 +171,9 @@ void AssignCellMaterials(Model& model) {
                 c.materialRow = second ? secondTag : primaryTag;
                 if (second && c.cellKind == kCellInterior) ++count;
             }
-    model.secondFluidCellCount = count;
-    if (model.time == 0 || model.freshGeometry) model.targetSecondFluidCellCount = count;
+        return count;
+    });
+    if (model.time == 0 || model.freshGeometry) model.targetSecondFluidCellCount = model.secondFluidCellCount;
 }
 
 }  // namespace norvanta

@@ -1,4 +1,4 @@
-#include "solver/exact_sign.h"
+#include "solver/geometry/exact_sign.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,10 +1,10 @@
-#include "solver/cut_normals.h"
+#include "solver/geometry/cut_normals.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "model/vec_ops.h"
-#include "solver/vec3_math.h"
+#include "solver/parallel_for.h"
 
 namespace norvanta {
 namespace {
@@ -161,8 +161,7 @@ void UpdateCutCellNormals(Model& model) {
     // corner shared by several qualifying cubes would get the same normal
     // each time. The corners are independent, so they are fitted in
     // parallel.
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= last[0]; ++i)
+    ParallelFor(1, last[0], [&](int i) {
         for (int j = 1; j <= last[1]; ++j)
             for (int k = 1; k <= last[2]; ++k) {
                 bool cut = false;
@@ -174,6 +173,7 @@ void UpdateCutCellNormals(Model& model) {
                 lower.surfaceNormal[1] = lower.surfaceNormal[0];
                 lower.surfaceNormal[2] = lower.surfaceNormal[0];
             }
+    });
 }
 
 }  // namespace norvanta

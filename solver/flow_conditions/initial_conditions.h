@@ -1,0 +1,24 @@
+#pragma once
+// The initial state of a run, set at step 0 after the geometry update.
+#include "model/model.h"
+
+namespace norvanta {
+
+// At step 0: the Environment's ideal-gas completion, the regions' cell
+// volumes, and for every cell with i, j, k in 0 .. N - 2 the radial metric
+// (x slots rescaled to metric times grid distance), its region's controlled
+// pressure, temperature and density completed by the ideal-gas law (from
+// the species with the plasma option) in compressible runs, the field
+// cell's charge densities, energy and enthalpy, solid flag and residuals.
+// At every call: the wide-stencil flags of the cells 2 .. N - 3. A cell of
+// region id 0 takes the Environment; cells of a region that does not exist
+// are left alone.
+void InitializeCellsFromMaterials(Model& model);
+
+// The fluid and patch cells with i, j, k in 1 .. N - 2: the primary fluid's
+// viscosity (laminar runs), the dialog's initial velocity, turned by
+// theta = x / R with the cylindrical metric, and otherwise its initial
+// temperature where the region has no Temperature or Pressure control.
+void InitializeUniformFlow(Model& model);
+
+}  // namespace norvanta
