@@ -54,10 +54,13 @@ void ShowFailure(const std::string& path, const Status& status) {
     box.exec();
 }
 
-// A note that needs no answer, in the main window's status bar.
+// A note that needs no answer, in the main window's status bar; none
+// clears what an earlier file left there.
 void ShowStatus(const std::string& text) {
-    if (auto* frame = qobject_cast<QMainWindow*>(DialogParent()))
-        frame->statusBar()->showMessage(QString::fromStdString(text));
+    auto* frame = qobject_cast<QMainWindow*>(DialogParent());
+    if (!frame) return;
+    if (text.empty()) frame->statusBar()->clearMessage();
+    else frame->statusBar()->showMessage(QString::fromStdString(text));
 }
 
 }  // namespace
@@ -125,7 +128,7 @@ Status CMainDoc::Load(FileKind kind, const std::string& path) {
         if (!import) view->DrawScene(0, nullptr);
     }
     if (!loaded) ShowFailure(path, loaded);
-    else if (!data_->notice.empty()) ShowStatus(data_->notice);
+    else ShowStatus(data_->notice);
     return loaded;
 }
 

@@ -1,6 +1,7 @@
 // File > Open 3D model through its dialog: each format puts its body on
 // screen; a file that is refused says why under the program's title.
 #include <QMessageBox>
+#include <QStatusBar>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -212,6 +213,21 @@ TEST_F(FileOpen, TheExampleShowsItsBodyInsideTheBox) {
         EXPECT_GT(shades.size(), 20u) << camera;
         for (QRgb shade : shades) EXPECT_NE(shade, 0u) << camera;
     }
+}
+
+// A body with a face missing loads, and the status bar says what is wrong.
+TEST_F(FileOpen, OpenBodyIsToldInTheStatusBar) {
+    std::string stl = CubeStl();
+    const size_t facet = stl.find(" facet normal");
+    stl.erase(facet, stl.find(" facet normal", facet + 1) - facet);  // the first facet
+    ChooseInNextFileDialog(files_.Write("open_cube.stl", stl));
+    Trigger(kImportStl);
+    ASSERT_TRUE(model().geometryPresent);
+    EXPECT_EQ(frame().statusBar()->currentMessage().toStdString(), "The body is not closed: 3 open edges.");
+    // A closed body adds nothing to the idle text.
+    ChooseInNextFileDialog(files_.Write("cube.stl", CubeStl()));
+    Trigger(kImportStl);
+    EXPECT_EQ(frame().statusBar()->currentMessage().toStdString(), "Ready");
 }
 
 TEST_F(FileOpen, RefusedFileShowsItsReasonUnderTheProgramTitle) {

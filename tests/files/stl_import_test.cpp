@@ -333,5 +333,22 @@ TEST(StlImport, BinaryRecordsAreCountedFromTheFileLength) {
     }
 }
 
+// Closed bodies made by openscad and admesh: nothing to tell, and one part
+// per closed surface.
+TEST(StlImport, ClosedFixturesHaveNoDefects) {
+    const std::pair<const char*, int64_t> fixtures[] = {
+        {"box_binary.stl", 1},           {"solver/cube.stl", 1},          {"solver/sphere_in_box.stl", 2},
+        {"solver/torus_in_box.stl", 2},  {"solver/cavity_box_in_box.stl", 3}, {"../../examples/body_in_box.stl", 2},
+    };
+    for (const auto& [file, parts] : fixtures) {
+        Model model;
+        Data data;
+        ASSERT_TRUE(data.ImportStl(model, DataPath(file))) << file;
+        EXPECT_TRUE(model.surfaceCheck.clean()) << file;
+        EXPECT_EQ(model.surfaceCheck.parts, parts) << file;
+        EXPECT_EQ(data.notice, "") << file;
+    }
+}
+
 }  // namespace
 }  // namespace norvanta
