@@ -34,6 +34,7 @@
 #include "files/file_bytes.h"
 #include "files/stl_reader.h"
 #include "model/model.h"
+#include "model/surface_check.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ int ChildImport(const std::string& kind, const std::string& path) {
         std::vector<norvanta::Triangle> facets(triangles.size());
         for (size_t f = 0; f < facets.size(); ++f) facets[f] = triangles[f];
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("%.6f %zu\n", seconds, facets.size());
+        std::printf("%.6f %zu 0\n", seconds, facets.size());
         return 0;
     }
     norvanta::Status s = kind == "stl" ? data.ImportStl(model, path) : data.ImportMsh(model, path);
@@ -211,7 +212,11 @@ int ChildImport(const std::string& kind, const std::string& path) {
         return 1;
     }
     const long count = kind == "stl" ? model.mesh->facetCount : model.mesh->tetraCount;
-    std::printf("%.6f %ld\n", seconds, count);
+    // The import checks an STL surface; the same check once more tells its share.
+    const auto checkStart = Clock::now();
+    if (kind == "stl") (void)norvanta::CheckSurface(model.mesh->facets);
+    const double checkSeconds = std::chrono::duration<double>(Clock::now() - checkStart).count();
+    std::printf("%.6f %ld %.6f\n", seconds, count, kind == "stl" ? checkSeconds : 0.0);
     return 0;
 }
 
@@ -222,6 +227,7 @@ double Mb(long kb) { return double(kb) / 1024.0; }
 struct Ours {
     Run process;
     double importSeconds = 0;
+    double checkSeconds = 0;  // the surface check's share of the import
     long count = 0;
 };
 
@@ -229,7 +235,8 @@ Ours MeasureOurs(const std::string& self, const std::string& kind, const std::st
                  const std::string& dir, int repetitions) {
     Ours ours;
     ours.process = Best(repetitions, {self, "--import", kind, path}, dir, true);
-    if (ours.process.ok) std::sscanf(ours.process.output.c_str(), "%lf %ld", &ours.importSeconds, &ours.count);
+    if (ours.process.ok)
+        std::sscanf(ours.process.output.c_str(), "%lf %ld %lf", &ours.importSeconds, &ours.count, &ours.checkSeconds);
     return ours;
 }
 
@@ -251,6 +258,7 @@ void Report(const char* title, const char* unit, const char* singular, const std
                 ours.count, unit, ours.importSeconds, double(ours.count) / ours.importSeconds / 1e6, unit,
                 ours.process.seconds, Mb(ours.process.peakKb), Mb(ours.process.peakKb - idleKb),
                 1024.0 * double(ours.process.peakKb - idleKb) / double(ours.count), singular);
+    if (ours.checkSeconds > 0) std::printf("             of the import, the surface check %.3f s\n", ours.checkSeconds);
     for (const Peer& p : peers) {
         if (!p.tool) {
             std::printf("  %-10s not found on PATH, no comparison\n", p.name);

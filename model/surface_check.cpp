@@ -3,7 +3,9 @@
 #include <parallel/algorithm>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 #include "model/vec_ops.h"
@@ -41,7 +43,8 @@ struct EdgeUse {
     uint64_t key;
     uint32_t facet;
     uint8_t side;
-    uint8_t forward;  // runs from the lower end to the higher
+    uint8_t forward;       // runs from the lower end to the higher
+    uint8_t sameAsBefore;  // the same edge as the use before it in key order
 };
 
 struct Ends {
@@ -49,8 +52,12 @@ struct Ends {
     const Vec3* high;
 };
 
-Ends EndsOf(const std::vector<MeshElement>& facets, const EdgeUse& use) {
-    const auto& v = facets[use.facet].vertices;
+// The corners of every facet side by side, so that the edges, visited in key
+// order, are looked up in a small array rather than across whole records.
+using Corners = std::array<Vec3, 3>[];
+
+Ends EndsOf(const std::unique_ptr<Corners>& corners, const EdgeUse& use) {
+    const auto& v = corners[use.facet];
     const Vec3& a = v[use.side];
     const Vec3& b = v[(use.side + 1) % 3];
     return use.forward ? Ends{&a, &b} : Ends{&b, &a};
@@ -66,11 +73,15 @@ uint32_t Root(std::vector<uint32_t>& parent, uint32_t f) {
 SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
     SurfaceCheck check;
     const int64_t count = int64_t(facets.size());
-    std::vector<EdgeUse> uses(3 * facets.size());
+    // Both arrays are written in full by the first pass, on every core.
+    const size_t useCount = 3 * facets.size();
+    const auto uses = std::make_unique_for_overwrite<EdgeUse[]>(useCount);
+    const auto corners = std::make_unique_for_overwrite<Corners>(facets.size());
     int64_t zeroArea = 0;
 #pragma omp parallel for schedule(static) reduction(+ : zeroArea)
     for (int64_t f = 0; f < count; ++f) {
         const auto& v = facets[size_t(f)].vertices;
+        corners[size_t(f)] = {v[0], v[1], v[2]};
         const Vec3 n = Cross(Minus(v[1], v[0]), Minus(v[2], v[0]));
         zeroArea += n[0] == 0 && n[1] == 0 && n[2] == 0;
         for (uint8_t side = 0; side < 3; ++side) {
@@ -80,6 +91,7 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
             use.facet = uint32_t(f);
             use.side = side;
             use.forward = Before(a, b);
+            use.sameAsBefore = 0;
             const Vec3& low = use.forward ? a : b;
             const Vec3& high = use.forward ? b : a;
             uint64_t key = 0;
@@ -90,32 +102,34 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
         }
     }
     check.zeroAreaFacets = zeroArea;
-    __gnu_parallel::sort(uses.begin(), uses.end(), [](const EdgeUse& x, const EdgeUse& y) {
+    __gnu_parallel::sort(uses.get(), uses.get() + useCount, [](const EdgeUse& x, const EdgeUse& y) {
         return x.key != y.key ? x.key < y.key : x.facet != y.facet ? x.facet < y.facet : x.side < y.side;
     });
 
     // Runs of one key; within a run, the uses of one exact edge follow each
     // other once the run is ordered by its ends (keys rarely collide).
     std::vector<size_t> runs;
-    for (size_t u = 0; u < uses.size(); ++u)
+    for (size_t u = 0; u < useCount; ++u)
         if (uses[u].key != 0 && (u == 0 || uses[u].key != uses[u - 1].key)) runs.push_back(u);
-    runs.push_back(uses.size());
+    runs.push_back(useCount);
     int64_t open = 0, reversed = 0, nonManifold = 0;
     const int64_t runCount = int64_t(runs.size()) - 1;
 #pragma omp parallel for schedule(static) reduction(+ : open, reversed, nonManifold)
     for (int64_t r = 0; r < runCount; ++r) {
-        auto first = uses.begin() + long(runs[size_t(r)]), last = uses.begin() + long(runs[size_t(r) + 1]);
+        EdgeUse* first = uses.get() + runs[size_t(r)];
+        EdgeUse* last = uses.get() + runs[size_t(r) + 1];
         auto sameEdge = [&](const EdgeUse& x, const EdgeUse& y) {
-            const Ends a = EndsOf(facets, x), b = EndsOf(facets, y);
+            const Ends a = EndsOf(corners, x), b = EndsOf(corners, y);
             return SameVertex(*a.low, *b.low) && SameVertex(*a.high, *b.high);
         };
         if (!std::all_of(first + 1, last, [&](const EdgeUse& u) { return sameEdge(*first, u); }))
             std::sort(first, last, [&](const EdgeUse& x, const EdgeUse& y) {
-                const Ends a = EndsOf(facets, x), b = EndsOf(facets, y);
+                const Ends a = EndsOf(corners, x), b = EndsOf(corners, y);
                 return Before(*a.low, *b.low) || (SameVertex(*a.low, *b.low) && Before(*a.high, *b.high));
             });
-        for (auto edge = first; edge != last;) {
-            auto end = std::find_if(edge + 1, last, [&](const EdgeUse& u) { return !sameEdge(*edge, u); });
+        for (EdgeUse* edge = first; edge != last;) {
+            EdgeUse* end = std::find_if(edge + 1, last, [&](const EdgeUse& u) { return !sameEdge(*edge, u); });
+            for (EdgeUse* u = edge + 1; u != end; ++u) u->sameAsBefore = 1;
             const long users = end - edge;
             open += users == 1;
             nonManifold += users >= 3;
@@ -127,16 +141,11 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
     check.reversedEdges = reversed;
     check.nonManifoldEdges = nonManifold;
 
-    // Facets that share an edge are one part; keys that collide but name
-    // other edges join nothing.
+    // Facets that share an edge are one part.
     std::vector<uint32_t> parent(facets.size());
     std::iota(parent.begin(), parent.end(), 0u);
-    for (int64_t r = 0; r < runCount; ++r)
-        for (size_t u = runs[size_t(r)] + 1; u < runs[size_t(r) + 1]; ++u) {
-            const Ends a = EndsOf(facets, uses[u - 1]), b = EndsOf(facets, uses[u]);
-            if (SameVertex(*a.low, *b.low) && SameVertex(*a.high, *b.high))
-                parent[Root(parent, uses[u].facet)] = Root(parent, uses[u - 1].facet);
-        }
+    for (size_t u = 1; u < useCount; ++u)
+        if (uses[u].sameAsBefore) parent[Root(parent, uses[u].facet)] = Root(parent, uses[u - 1].facet);
     for (uint32_t f = 0; f < parent.size(); ++f) check.parts += Root(parent, f) == f;
     return check;
 }
