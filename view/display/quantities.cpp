@@ -1,6 +1,7 @@
 #include "view/display/quantities.h"
 
 #include <array>
+#include <charconv>
 
 namespace norvanta {
 namespace {
@@ -39,6 +40,12 @@ std::optional<Extremes> LegendExtremesOf(const Model& m, DisplayQuantity quantit
         case DisplayQuantity::VonMisesStress: return Extremes{m.vonMisesMin, m.vonMisesMax};
         default: return std::nullopt;
     }
+}
+
+std::string LegendValueText(const char* label, double value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
+    return std::string(label) + " = " + std::string(digits, end);
 }
 
 Rgb ColourMap(double value, double min, double range) {
