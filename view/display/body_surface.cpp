@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "solver/cut_slots.h"
+#include "view/display/cell_prefetch.h"
 #include "view/display/quantities.h"
 
 namespace norvanta {
@@ -63,6 +65,19 @@ Status BuildBodySurface(Model& m, ChooseSource choose, double min, double range)
         return Status::Fail("the body surface is not made for this grid");
     surface.Clear();
     constexpr double kNoHit = std::numeric_limits<double>::quiet_NaN();
+    // The cells' body flags in one pass, so that the cubes read bytes, not cells.
+    std::vector<uint8_t> body(cells.size());
+    for (int i = 0; i < cells.nx; ++i)
+        for (int j = 0; j < cells.ny; ++j)
+            for (int k = 0; k < cells.nz; ++k) {
+                PrefetchAhead(cells, i, j, k, cells.nz, &FluidCell::fluidFraction);
+                body[cells.Offset(i, j, k)] = cells(i, j, k).fluidFraction == 0;
+            }
+    std::array<size_t, 8> cornerOffset{};
+    for (int c = 0; c < 8; ++c) {
+        const std::array<int, 3>& o = kCubeCorners[size_t(c)];
+        cornerOffset[size_t(c)] = cells.Offset(o[0], o[1], o[2]);
+    }
     // The cube marches on 0 (fluid) and 1 (body) at level 0.5 over corners
     // in lattice units, so each vertex it makes lies at its edge's midpoint:
     // the midpoint names the edge, whose first hit then places the vertex.
@@ -71,11 +86,9 @@ Status BuildBodySurface(Model& m, ChooseSource choose, double min, double range)
     for (int i = 3; i < cells.nx - 3; ++i)
         for (int j = 3; j < cells.ny - 3; ++j)
             for (int k = 3; k < cells.nz - 3; ++k) {
+                const uint8_t* at = &body[cells.Offset(i, j, k)];
                 unsigned code = 0;
-                for (int c = 0; c < 8; ++c) {
-                    const std::array<int, 3>& o = kCubeCorners[size_t(c)];
-                    if (cells(i + o[0], j + o[1], k + o[2]).fluidFraction == 0) code |= 1u << c;
-                }
+                for (int c = 0; c < 8; ++c) code |= unsigned(at[cornerOffset[size_t(c)]]) << c;
                 if (code == 0 || code == 255) continue;
                 for (int c = 0; c < 8; ++c) {
                     const std::array<int, 3>& o = kCubeCorners[size_t(c)];

@@ -5,6 +5,7 @@
 
 #include "model/vec_ops.h"
 #include "solver/cut_slots.h"
+#include "view/display/cell_prefetch.h"
 
 namespace norvanta {
 namespace {
@@ -31,13 +32,15 @@ private:
     double min_ = 0, max_ = 0;
 };
 
-// Calls visit(cell) for the counted cells: indices 2 .. N - 4, in a region.
-template <class Visit>
-void ForCountedCells(const Model& model, const Visit& visit) {
+// Calls visit(cell) for the counted cells: indices 2 .. N - 4, in a region;
+// the fields are those that visit reads.
+template <class Visit, class... Fields>
+void ForCountedCells(const Model& model, const Visit& visit, Fields FluidCell::*... fields) {
     const GridView<FluidCell> cells = model.fluidGrid.view();
     for (int i = 2; i < cells.nx - 3; ++i)
         for (int j = 2; j < cells.ny - 3; ++j)
             for (int k = 2; k < cells.nz - 3; ++k) {
+                PrefetchAhead(cells, i, j, k, cells.nz - 3, &FluidCell::regionId, fields...);
                 const FluidCell& c = cells(i, j, k);
                 if (c.regionId != 0) visit(c);
             }
@@ -83,7 +86,7 @@ void ComputePressureRange(Model& m) {
         if (m.compressible) physical = plain;
         else if (first || c.fluidFraction == 1.0) physical.Add(MaterialDensity(m, c.materialRow) * c.pressure);
         first = false;
-    });
+    }, &FluidCell::fluidFraction, &FluidCell::pressure, &FluidCell::materialRow);
     plain.Store(m.pressureMin, m.pressureMax, m.pressureRange);
     physical.Store(m.physicalPressureMin, m.physicalPressureMax, m.physicalPressureRange);
 }
@@ -118,7 +121,7 @@ void ComputeTemperatureRange(Model& m) {
         span = OverNodes(m, [](const FemNode& n) { return n.temperature; });
     } else {
         if (!m.fluidGrid.allocated()) return;
-        ForCountedCells(m, [&](const FluidCell& c) { span.Add(c.temperature); });
+        ForCountedCells(m, [&](const FluidCell& c) { span.Add(c.temperature); }, &FluidCell::temperature);
     }
     span.Store(m.temperatureMin, m.temperatureMax, m.temperatureRange);
 }
@@ -126,7 +129,7 @@ void ComputeTemperatureRange(Model& m) {
 void ComputeDensityRange(Model& m) {
     if (!m.fluidGrid.allocated()) return;
     Span span;
-    ForCountedCells(m, [&](const FluidCell& c) { span.Add(c.density); });
+    ForCountedCells(m, [&](const FluidCell& c) { span.Add(c.density); }, &FluidCell::density);
     span.Store(m.densityMin, m.densityMax, m.densityRange);
 }
 

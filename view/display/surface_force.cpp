@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "model/boundary_kinds.h"
+#include "view/display/cell_prefetch.h"
 
 namespace norvanta {
 namespace {
@@ -64,30 +67,45 @@ void ComputeSurfaceStress(Model& m) {
     const GridView<FluidCell> cells = m.fluidGrid.view();
     const double radius2 = m.kernelRadius * m.kernelRadius;
     const bool kEpsilon = m.turbulenceModel == 1;
+    // The neighbours i - 2 .. i + 1 (and so on) that the kernel can reach on
+    // the lattice; their stored centres decide.
+    std::vector<std::ptrdiff_t> reach;
+    for (int di = -2; di <= 1; ++di)
+        for (int dj = -2; dj <= 1; ++dj)
+            for (int dk = -2; dk <= 1; ++dk) {
+                const double x = di * m.cellSize[0], y = dj * m.cellSize[1], z = dk * m.cellSize[2];
+                if (x * x + y * y + z * z < radius2 * (1 + 1e-6))
+                    reach.push_back(std::ptrdiff_t(cells.Offset(di + 2, dj + 2, dk + 2)) -
+                                    std::ptrdiff_t(cells.Offset(2, 2, 2)));
+            }
     for (int i = 2; i <= cells.nx - 3; ++i)
         for (int j = 2; j <= cells.ny - 3; ++j)
             for (int k = 2; k <= cells.nz - 3; ++k) {
                 FluidCell& c = cells(i, j, k);
-                std::fill(std::begin(c.surfaceStress), std::end(c.surfaceStress), 0.0);
-                if (!c.cutCell[0]) continue;
+                double* stress = c.surfaceStress;
+                PrefetchAhead(cells, i, j, k, cells.nz - 2, &FluidCell::cutCell, &FluidCell::surfaceStress);
+                // Most cells hold no stress already: they are only read.
+                if (!c.cutCell[0]) {
+                    if (std::any_of(stress, stress + 16, [](double s) { return s != 0; })) std::fill(stress, stress + 16, 0.0);
+                    continue;
+                }
                 Tensor sum{};
                 double weights = 0;
-                for (int ni = i - 2; ni <= i + 1; ++ni)
-                    for (int nj = j - 2; nj <= j + 1; ++nj)
-                        for (int nk = k - 2; nk <= k + 1; ++nk) {
-                            FluidCell& n = cells(ni, nj, nk);
-                            if (n.materialRow <= 0 || n.materialRow >= kMaxMaterials) continue;
-                            if (kEpsilon && !n.nearWall) continue;
-                            const double r2 = Squared(c.centre, n.centre);
-                            if (!(r2 < radius2)) continue;
-                            if (kEpsilon && !WallShearGradient(m, n)) continue;
-                            const double w = Kernel(r2, radius2);
-                            weights += w;
-                            AddStress(m, n, w, sum);
-                        }
+                for (std::ptrdiff_t offset : reach) {
+                    FluidCell& n = (&c)[offset];
+                    if (n.materialRow <= 0 || n.materialRow >= kMaxMaterials) continue;
+                    if (kEpsilon && !n.nearWall) continue;
+                    const double r2 = Squared(c.centre, n.centre);
+                    if (!(r2 < radius2)) continue;
+                    if (kEpsilon && !WallShearGradient(m, n)) continue;
+                    const double w = Kernel(r2, radius2);
+                    weights += w;
+                    AddStress(m, n, w, sum);
+                }
+                std::fill(stress, stress + 16, 0.0);
                 if (weights == 0) continue;
                 for (int a = 0; a < 3; ++a)
-                    for (int b = 0; b < 3; ++b) c.surfaceStress[4 * a + b] = sum[size_t(3 * a + b)] / weights;
+                    for (int b = 0; b < 3; ++b) stress[4 * a + b] = sum[size_t(3 * a + b)] / weights;
             }
 }
 
