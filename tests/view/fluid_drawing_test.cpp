@@ -73,7 +73,8 @@ TEST_P(SectionArrows, AreDrawnInTheirPlanesColour) {
     const QImage image = Frame();
     EXPECT_GT(PlanePixels(image, c.plane), 200);
     for (int other = 0; other < 3; ++other) {
-        if (other != c.plane) EXPECT_EQ(PlanePixels(image, other), 0) << other;
+        if (other == c.plane) continue;
+        EXPECT_EQ(PlanePixels(image, other), 0) << other;
     }
     // Seen along z the arrows point the way of their vector on screen.
     const Blob arrows = FindColour(image, ToQRgb(kPlaneColours[c.plane]), 8);
@@ -241,6 +242,61 @@ TEST_F(FluidDrawing, SphereShowsTheColourOfItsNearSideFromBothEnds) {
     }
     // The frame put the force on the sphere's record.
     EXPECT_NE(m.regions[test_support::kSphereRegion]->force[0], 0);
+}
+
+}  // namespace
+}  // namespace norvanta::test
+
+namespace norvanta::test {
+namespace {
+
+// An arrow at the origin, drawn inside a frame after the fluid drawing has
+// set the projection.
+class ArrowDrawing : public FluidDrawing {
+protected:
+    QImage DrawOne(const Vec3& vector, double min, double range) {
+        view_->calls.drawFluidResults = [this, vector, min, range] {
+            view_->DrawFluidResults();
+            const double position[3] = {0, 0, 0};
+            drawn_ = vector;
+            view_->DrawArrow(position, drawn_.data(), min, range);
+        };
+        return Frame();
+    }
+    Vec3 drawn_{};
+};
+
+TEST_F(ArrowDrawing, IsEightRadiiLongInTheColourOfItsLength) {
+    FluidGrid(9, 0.01);
+    view_->SetZoomFactor(10);
+    // |halfExtent| / 100 is the radius at the maximum: 8 radii are 40 pixels.
+    const QImage image = DrawOne({0.6, 0.8, 0}, 0, 1);
+    EXPECT_NEAR(drawn_[0], 0.6, 1e-12);
+    EXPECT_NEAR(drawn_[1], 0.8, 1e-12);
+    const QRect around(kWidth / 2 - 60, kHeight / 2 - 60, 120, 120);
+    int red = 0;
+    QRect box;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 40 || qGreen(p) > qRed(p) / 4 || qBlue(p) > qRed(p) / 4) continue;
+            ++red;
+            box |= QRect(x, y, 1, 1);
+        }
+    ASSERT_GT(red, 100);
+    // Up and to the right at (0.6, 0.8): 24 pixels across, 32 up, plus the head's width.
+    EXPECT_GE(box.left(), kWidth / 2 - 10);
+    EXPECT_NEAR(box.bottom(), kHeight / 2, 10);
+    EXPECT_NEAR(box.top(), kHeight / 2 - 32, 8);
+    EXPECT_NEAR(box.right(), kWidth / 2 + 24, 10);
+}
+
+TEST_F(ArrowDrawing, ZeroVectorOrRangeDrawsNothing) {
+    FluidGrid(9, 0.01);
+    const QRect around(200, 0, kWidth - 200, kHeight);
+    EXPECT_EQ(CountNot(DrawOne({0, 0, 0}, 0, 1), kBlack, around), 0);
+    EXPECT_EQ(CountNot(DrawOne({1, 0, 0}, 1, 0), kBlack, around), 0);
+    EXPECT_EQ(CountNot(DrawOne({1, 0, 0}, -1, 1), kBlack, around), 0);
 }
 
 }  // namespace
