@@ -128,6 +128,18 @@ TEST(BodyForce, WithoutACurrentRegionIsZeroAndTouchesNoRecord) {
     EXPECT_EQ(m->regions[0]->force, (Vec3{4, 5, 6}));
 }
 
+TEST(BodyForce, WithoutAFlowGridNothingChanges) {
+    Model m;
+    AddDefaultRegions(m, 3);
+    m.panel.currentRegion = 2;
+    m.force = {1, 2, 3};
+    m.regions[2]->force = {4, 5, 6};
+    ComputeSurfaceStress(m);
+    ComputeBodyForce(m);
+    EXPECT_EQ(m.force, (Vec3{1, 2, 3}));
+    EXPECT_EQ(m.regions[2]->force, (Vec3{4, 5, 6}));
+}
+
 // One cut cell amid fluid cells that all hold the same state.
 std::unique_ptr<Model> UniformNeighbourhood(const std::function<void(FluidCell&)>& state) {
     auto m = MakeFluidGrid({10, 10, 10}, 0.1);

@@ -110,6 +110,7 @@ void ComputeSurfaceStress(Model& m) {
 }
 
 void ComputeBodyForce(Model& m) {
+    if (!m.fluidGrid.allocated()) return;
     m.force = {};
     m.moment = {};
     const int r = m.panel.currentRegion;
@@ -117,7 +118,6 @@ void ComputeBodyForce(Model& m) {
     if (!region) return;
     region->force = {};
     region->moment = {};
-    if (!m.fluidGrid.allocated()) return;
     const GridView<FluidCell> cells = m.fluidGrid.view();
     const std::array<int, 3> counts = {cells.nx, cells.ny, cells.nz};
     const double radius2 = m.kernelRadius * m.kernelRadius;

@@ -16,7 +16,7 @@ void ComputeSurfaceStress(Model& model);
 // belong to the input panel's current region into Model.force and, with a
 // rotation, Model.moment about the region's rotation centre, and copies both
 // into the region's record. Zero, and no record touched, without a current
-// region of 1 .. regionCount - 1.
+// region of 1 .. regionCount - 1; nothing at all without a flow grid.
 void ComputeBodyForce(Model& model);
 
 // Mean pressure over the inflow cells, each the mean of its fluid corners'
