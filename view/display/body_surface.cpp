@@ -86,9 +86,9 @@ Status BuildBodySurface(Model& m, ChooseSource choose, double min, double range)
     for (int i = 3; i < cells.nx - 3; ++i)
         for (int j = 3; j < cells.ny - 3; ++j)
             for (int k = 3; k < cells.nz - 3; ++k) {
-                const uint8_t* at = &body[cells.Offset(i, j, k)];
+                const uint8_t* cube = &body[cells.Offset(i, j, k)];
                 unsigned code = 0;
-                for (int c = 0; c < 8; ++c) code |= unsigned(at[cornerOffset[size_t(c)]]) << c;
+                for (int c = 0; c < 8; ++c) code |= unsigned(cube[cornerOffset[size_t(c)]]) << c;
                 if (code == 0 || code == 255) continue;
                 for (int c = 0; c < 8; ++c) {
                     const std::array<int, 3>& o = kCubeCorners[size_t(c)];
@@ -113,15 +113,15 @@ Status BuildBodySurface(Model& m, ChooseSource choose, double min, double range)
                     return made;
                 for (int32_t v = first; v < surface.VertexCount(); ++v) {
                     IsoVertex& vertex = surface.Vertices()[size_t(v)];
-                    std::array<int, 3> at{};
+                    std::array<int, 3> low{};
                     int axis = 0;
                     for (int a = 0; a < 3; ++a) {
-                        at[a] = int(std::floor(vertex.position[a]));
-                        if (vertex.position[a] != at[a]) axis = a;
+                        low[a] = int(std::floor(vertex.position[a]));
+                        if (vertex.position[a] != low[a]) axis = a;
                     }
-                    const FluidCell& lower = cells(at[0], at[1], at[2]);
-                    const FluidCell& upper = cells(at[0] + (axis == 0), at[1] + (axis == 1), at[2] + (axis == 2));
-                    const CellHits& hits = *m.fluidGrid.Hits(cells.Offset(at[0], at[1], at[2]), 0);
+                    const FluidCell& lower = cells(low[0], low[1], low[2]);
+                    const FluidCell& upper = cells(low[0] + (axis == 0), low[1] + (axis == 1), low[2] + (axis == 2));
+                    const CellHits& hits = *m.fluidGrid.Hits(cells.Offset(low[0], low[1], low[2]), 0);
                     vertex.position = hits.rayHits[axis][0];
                     vertex.normal = hits.hitNormals[axis][0];
                     const VertexSource source = choose(m, {lower, upper, axis});
