@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/boundary_kinds.h"
+#include "solver/vec3_math.h"
 #include "view/display/cell_prefetch.h"
 
 namespace norvanta {
@@ -16,17 +17,13 @@ namespace {
 using Tensor = std::array<double, 9>;  // row-major
 
 double Squared(const Vec3& a, const Vec3& b) {
-    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
-    return x * x + y * y + z * z;
+    const Vec3 d = Minus(a, b);
+    return Dot(d, d);
 }
 
 double Kernel(double r2, double radius2) {
     const double q = 1 - r2 / radius2;
     return q * q;
-}
-
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
 // The gradient that the wall law gives a near-wall cell: the shear of its
@@ -35,8 +32,7 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
 bool WallShearGradient(const Model& m, FluidCell& n) {
     const MaterialRecord* material = MaterialRow(m, n.materialRow);
     const double nu = material ? material->viscosity : 0.0;
-    const double speed = std::sqrt(n.velocity[0] * n.velocity[0] + n.velocity[1] * n.velocity[1] +
-                                   n.velocity[2] * n.velocity[2]);
+    const double speed = std::sqrt(Dot(n.velocity, n.velocity));
     if (speed == 0 || nu == 0) return false;
     for (int a = 0; a < 3; ++a) {
         const double shear = n.velocity[a] / speed * n.frictionVelocity;
@@ -130,8 +126,7 @@ void ComputeBodyForce(Model& m) {
         const Vec3 &p1 = v[0]->position, &p2 = v[1]->position, &p3 = v[2]->position;
         // The triangles wind towards the body: the area vector out of it,
         // into the fluid, is the reverse of the winding's.
-        const Vec3 wound = Cross({p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]},
-                                 {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]});
+        const Vec3 wound = Cross(Minus(p2, p1), Minus(p3, p1));
         const Vec3 area = {-wound[0], -wound[1], -wound[2]};
         Tensor sum{};
         double weights = 0;
@@ -163,7 +158,7 @@ void ComputeBodyForce(Model& m) {
             // A cylindrical grid places a cell at its radius, as the cells' motion does.
             const Vec3 at = cylindrical ? Vec3{0, m.cylinderRadius + g[1], 0} : g;
             const Vec3& c = region->rotationCentre;
-            const Vec3 torque = Cross({at[0] - c[0], at[1] - c[1], at[2] - c[2]}, f);
+            const Vec3 torque = Cross(Minus(at, c), f);
             for (int a = 0; a < 3; ++a) m.moment[a] += torque[a];
         }
     }
