@@ -154,6 +154,7 @@ bool CMainFrame::OnCreate() {
 bool CMainFrame::OnCreateClient() {
     splitter_ = new QSplitter(Qt::Vertical, this);
     view_ = new CTextView(document_, splitter_);
+    view_->SetResultDisplayCalls();
     inputView_ = new CInputView(document_, splitter_);
     splitter_->addWidget(view_);
     splitter_->addWidget(inputView_);

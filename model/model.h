@@ -190,6 +190,9 @@ struct Model {
     double electricFieldMin{}, electricFieldMax{}, electricFieldRange{};
     double displacementMin{}, displacementMax{}, displacementRange{};
     double vonMisesMin{}, vonMisesMax{}, vonMisesRange{};
+    // The fluid's force and moment on the current region's body surface.
+    Vec3 force{};
+    Vec3 moment{};
 
     // Tables
     std::array<MaterialRecord, kMaxMaterials> materials{};

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "view/scene_lights.h"
+
 namespace norvanta {
 namespace {
 
@@ -32,18 +34,6 @@ constexpr FaceLook kFaceLooks[] = {
     {101, {1, 0.5f, 0.5f}, {0.2f, 0.2f, 1, 0.2f}},
     {200, {0.2f, 0.5f, 1.0f}, {0.2f, 0.2f, 1, 0.2f}},  // applied load: tetrahedron faces only
 };
-
-void LightsOff() {
-    glDisable(GL_LIGHTING);
-    glDisable(GL_LIGHT0);
-    glDisable(GL_LIGHT1);
-}
-
-void LightsOn() {
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
-}
 
 void Call(const std::function<void()>& call) {
     if (call) call();

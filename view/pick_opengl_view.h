@@ -31,6 +31,19 @@ public:
     // A single-byte string at a raster position through the font lists.
     void DrawText(float x, float y, const char* text, float r, float g, float b, float a);
 
+    // Sets the hooks of the display ranges, result surfaces, the body force,
+    // the fluid drawing and the legend.
+    void SetResultDisplayCalls();
+    // The state of a fluid model: section arrows, body surface, contours,
+    // interface and streamlines.
+    void DrawFluidResults();
+    // The colour bar and texts of the quantity on display, over the scene.
+    void DrawLegend();
+    // A lit arrow of length and colour by |vector| against the quantity's
+    // extremes; vector becomes its unit direction. No arrow for a zero
+    // vector, maximum or range.
+    void DrawArrow(const double position[3], double vector[3], double min, double range);
+
     // Every face unselected, one state per face ordinal of the current mesh.
     void ClearFaceStates();
     const std::vector<uint32_t>& faceStates() const { return faceStates_; }
@@ -59,6 +72,11 @@ private:
     void SetFaceLook(const Model& model, int32_t type, uint32_t state, bool tetrahedronFace);
     void CaptureVoltage(Model& model, MeshElement& tetrahedron, int face);
     void Draw(const std::function<void()>& call) const;
+    void DrawSectionArrows(const Model& model);
+    void SetSurfaceLighting(const Model& model);
+    void DrawBodySurface(const Model& model);
+    void DrawContours(Model& model);
+    void DrawSurface(const IsoSurface& surface, const Model& model);
 
     std::array<uint32_t, kPickNames> pickRecord_{};
     std::vector<uint32_t> faceStates_;

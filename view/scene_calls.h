@@ -26,6 +26,8 @@ struct SceneCalls {
     std::function<void()> computeDensityRange;
     std::function<void()> buildDensitySurface;
     std::function<void()> drawFluidResults;
+    // Called by the fluid drawing while streamlines are shown.
+    std::function<void()> drawStreamlines;
 
     // Ranges and drawing of finite-element results.
     std::function<void()> computeVoltageRange;

@@ -4,7 +4,7 @@
 // triangle crosses them, per cell, axis and intersection layer; the
 // classification turns the crossings into face flags, cut distances,
 // cut-cell flags and surface points, and fills region ids into the cells
-// that the surfaces enclose. Cut data is read through solver/cut_slots.h.
+// that the surfaces enclose. Cut data is read through solver/geometry/cut_slots.h.
 #include "model/model.h"
 
 namespace norvanta {

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/commands.h"
+#include "model/lattice.h"
 #include "tests/app/app_fixture.h"
 
 namespace norvanta::test {
@@ -127,6 +128,37 @@ TEST_F(MainWindow, SplitPanesHoldThe3dViewAboveTheInputPanel) {
     splitter->setSizes({600, 50});
     Trigger(kWindowSplit);
     EXPECT_LE(std::abs(splitter->sizes()[0] - splitter->sizes()[1]), splitter->handleWidth() + 1);
+}
+
+// The program's own view computes and draws the results: a temperature
+// field's legend runs from red at the top to blue at the bottom.
+TEST_F(MainWindow, FluidResultsShowInThe3dView) {
+    Model& m = model();
+    m.cellCount = {9, 9, 9};
+    m.cellSize = {0.01, 0.01, 0.01};
+    m.gridMin = {-0.04, -0.04, -0.04};
+    m.halfExtent = {0.04, 0.04, 0.04};
+    ASSERT_TRUE(AllocateCellGrid(m));
+    ASSERT_TRUE(InitializeLattice(m));
+    for (size_t o = 0; o < m.fluidGrid.size(); ++o) {
+        FluidCell& c = m.fluidGrid.view().data[o];
+        c.regionId = 1;
+        c.temperature = 300 + 1000 * c.centre[0];
+    }
+    m.geometryPresent = true;
+    m.view.geometryLoaded = true;
+    m.displayQuantity = DisplayQuantity::Temperature;
+    m.stepCount = 2;
+    m.time = 1;
+    view().OnDraw();
+    const QImage image = ReadPixels(view());
+    // The legend's 640 x 480 canvas is stretched over the view.
+    auto band = [&](int b) {
+        return image.pixel(int(40.0 / 640 * image.width()), int((110.0 + 20 * b) / 480 * image.height()));
+    };
+    EXPECT_GT(qRed(band(0)), 4 * qBlue(band(0)));
+    EXPECT_GT(qBlue(band(9)), 4 * qRed(band(9)));
+    EXPECT_EQ(m.temperatureMin, 300 + 1000 * m.fluidGrid(2, 0, 0).centre[0]);
 }
 
 TEST_F(MainWindow, AboutBoxFromToolbarAndHelpMenu) {
