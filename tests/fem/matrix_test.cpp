@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fem_support.h"
+
 #include <cstring>
 #include <vector>
 
 namespace norvanta {
 namespace {
-
-// A table row's name as a test name.
-auto CaseName = [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-};
 
 // Every misuse ends the process at once with exit code 1.
 struct Misuse {
@@ -45,7 +39,7 @@ TEST_P(MatrixMisuse, EndsTheProcessWithCodeOne) {
     EXPECT_EXIT(GetParam().run(), testing::ExitedWithCode(1), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MatrixMisuse, testing::ValuesIn(kMisuses), CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, MatrixMisuse, testing::ValuesIn(kMisuses), fem_test::CaseName);
 
 Matrix FromRows(const std::vector<std::vector<double>>& rows) {
     Matrix m(int32_t(rows.size()), int32_t(rows[0].size()), 0.0);
@@ -101,7 +95,7 @@ TEST_P(MatrixInverse, FollowsGaussJordanWithoutExchanges) {
     ExpectExactly(*FromRows(GetParam().operand).Inverse(), GetParam().inverse);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MatrixInverse, testing::ValuesIn(kInverses), CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, MatrixInverse, testing::ValuesIn(kInverses), fem_test::CaseName);
 
 TEST(Matrix, InverseOfAWellPosedMatrixIsTheInverse) {
     const Matrix a = FromRows({{4, 1, 0}, {1, 3, 1}, {0, 1, 2}});
