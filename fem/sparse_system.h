@@ -11,9 +11,11 @@
 
 namespace norvanta {
 
-// Which solver factorises the system. Dense inverts the matrix with
-// Matrix::Inverse and serves the tests as an independent cross-check.
-enum class SolverPath { Automatic, Reference, Dense };
+// Which solver factorises the system: Fast is sequential MUMPS, Reference
+// Eigen's simplicial LDL^T, and Automatic the reference for small systems
+// and the fast path otherwise. Dense inverts the matrix with Matrix::Inverse
+// and serves the tests as an independent cross-check.
+enum class SolverPath { Automatic, Fast, Reference, Dense };
 
 // Degree of freedom (node, component) at node * perNode + component.
 struct DofNumbering {

@@ -290,6 +290,27 @@ TEST(PotentialSolve, SparseSolveMatchesTheDenseInverse) {
     for (size_t n = 0; n < dense.size(); ++n) EXPECT_NEAR(m.mesh->nodes[n].temperature, dense[n], 1e-10 * 100);
 }
 
+TEST(PotentialSolve, FastPathMatchesTheReferenceOnATenThousandNodeBar) {
+    HeldBox b = ThermalBox(fem_test::StructuredBox({99, 9, 9}, {1.0, 0.1, 0.1}), 100, 0);
+    Model& m = *b.model;
+    ASSERT_EQ(m.mesh->nodes.size(), 10000u);
+    RegionRecord& side = AddRegion(m);
+    side.temperatureControl = 1;
+    side.temperature = 30;
+    ApplyRegion(m, 4, [](const Vec3& c) { return c[1] > 0.1 - 1e-12 && c[0] < 0.5; });
+    ASSERT_TRUE(SetFemBoundaryValues3D(m).done());
+    ASSERT_TRUE(SolveFemPotential3D(m, SolverPath::Reference).done());
+    std::vector<double> reference;
+    for (const FemNode& node : m.mesh->nodes) reference.push_back(node.temperature);
+    const FemOutcome fast = SolveFemPotential3D(m, SolverPath::Fast);
+    ASSERT_TRUE(fast.done()) << fast.status.reason();
+    double worst = 0;
+    for (size_t n = 0; n < reference.size(); ++n)
+        worst = std::max(worst, std::fabs(m.mesh->nodes[n].temperature - reference[n]) / 100);
+    std::printf("fast against reference: largest difference %.3g of the range\n", worst);
+    EXPECT_LT(worst, 1e-10);
+}
+
 TEST(PotentialSolve, SecondSolveAndAChangedDisplayQuantityGiveTheSameResults) {
     HeldBox b = ThreeSidedBox();
     Model& m = *b.model;

@@ -46,7 +46,7 @@ const HoldCase kHolds[] = {
 class SymmetricSolve : public testing::TestWithParam<HoldCase> {};
 
 TEST_P(SymmetricSolve, RefusesASingularSystem) {
-    for (SolverPath path : {SolverPath::Reference}) {
+    for (SolverPath path : {SolverPath::Reference, SolverPath::Fast}) {
         DofNumbering numbering;
         const LinearSystem system = BarLaplacian(GetParam().held, numbering);
         std::vector<double> x;

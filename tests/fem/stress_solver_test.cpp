@@ -425,21 +425,23 @@ const HostileStress kHostileStress[] = {
 class StressRefusal : public testing::TestWithParam<HostileStress> {};
 
 TEST_P(StressRefusal, StoresNothingAndSaysWhy) {
-    Bar b = HeldBar({3, 1, 1}, 0.03, 0.01);
-    b.tip->forceControl = 1;
-    b.tip->force = {100, 0, 0};
-    ASSERT_TRUE(SetStressBoundaryConditions(*b.model).done());
-    GetParam().spoil(*b.model);
-    const FemOutcome solved = SolveStress(*b.model, SolverPath::Reference);
-    EXPECT_TRUE(solved.gateMet);
-    EXPECT_FALSE(solved.status.ok());
-    EXPECT_FALSE(solved.status.reason().empty());
-    std::printf("%s: %s\n", GetParam().name, solved.status.reason().c_str());
-    for (const FemNode& node : b.model->mesh->nodes) {
-        EXPECT_EQ(node.displacement, (Vec3{0, 0, 0}));
-        EXPECT_EQ(node.vonMises, 0.0);
+    for (SolverPath path : {SolverPath::Reference, SolverPath::Fast}) {
+        Bar b = HeldBar({3, 1, 1}, 0.03, 0.01);
+        b.tip->forceControl = 1;
+        b.tip->force = {100, 0, 0};
+        ASSERT_TRUE(SetStressBoundaryConditions(*b.model).done());
+        GetParam().spoil(*b.model);
+        const FemOutcome solved = SolveStress(*b.model, path);
+        EXPECT_TRUE(solved.gateMet);
+        EXPECT_FALSE(solved.status.ok());
+        EXPECT_FALSE(solved.status.reason().empty());
+        std::printf("%s: %s\n", GetParam().name, solved.status.reason().c_str());
+        for (const FemNode& node : b.model->mesh->nodes) {
+            EXPECT_EQ(node.displacement, (Vec3{0, 0, 0}));
+            EXPECT_EQ(node.vonMises, 0.0);
+        }
+        for (const MeshElement& t : b.model->mesh->tetrahedra) EXPECT_EQ(t.vonMises, 0.0);
     }
-    for (const MeshElement& t : b.model->mesh->tetrahedra) EXPECT_EQ(t.vonMises, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StressRefusal, testing::ValuesIn(kHostileStress), fem_test::CaseName);
