@@ -7,12 +7,9 @@
 namespace norvanta {
 namespace {
 
-using fem_test::AddRegion;
-using fem_test::ApplyRegion;
-using fem_test::MakeModel;
-using fem_test::MeshSource;
+using namespace fem_test;
 
-const MeshSource kOneTetrahedron = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2, 3}}};
+using namespace fem_test;
 
 bool Bottom(const Vec3& c) { return c[2] == 0; }
 bool Back(const Vec3& c) { return c[0] == 0; }
@@ -120,9 +117,7 @@ TEST(BoundaryValues3D, ContributionsBeyondTheHundredthAreDropped) {
     auto m = MakeModel(star);
     m->hasElectronics = true;
     for (double volts : {3.0, 9.0}) {
-        RegionRecord& r = AddRegion(*m);
-        r.electronicsControl = 1;
-        r.voltage = volts;
+        fem_test::AddVoltageRegion(*m, volts);
     }
     ApplyRegion(*m, 3, [](const Vec3&) { return true; });
     for (size_t f = 0; f < 4; ++f) m->mesh->tetrahedra[0].faceRegions[f] = 2;

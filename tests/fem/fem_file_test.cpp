@@ -12,8 +12,7 @@
 namespace norvanta {
 namespace {
 
-using fem_test::AddRegion;
-using fem_test::ApplyRegion;
+using namespace fem_test;
 
 float F32(double v) { return float(v); }
 

@@ -56,6 +56,23 @@ inline RegionRecord& AddRegion(Model& m) {
     return *m.regions[size_t(r)];
 }
 
+// Regions holding their faces at a temperature or a voltage.
+inline RegionRecord& AddTemperatureRegion(Model& m, double kelvin) {
+    RegionRecord& r = AddRegion(m);
+    r.temperatureControl = 1;
+    r.temperature = kelvin;
+    return r;
+}
+
+inline RegionRecord& AddVoltageRegion(Model& m, double volts) {
+    RegionRecord& r = AddRegion(m);
+    r.electronicsControl = 1;
+    r.voltage = volts;
+    return r;
+}
+
+inline const MeshSource kOneTetrahedron = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2, 3}}};
+
 inline TetrahedronGeometry GeometryOfElement(const Model& m, const MeshElement& t) {
     return GeometryOf(CornersOf(*m.mesh, t));
 }

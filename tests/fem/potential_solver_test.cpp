@@ -12,20 +12,15 @@
 namespace norvanta {
 namespace {
 
-using fem_test::AddRegion;
-using fem_test::ApplyRegion;
-using fem_test::MakeModel;
-using fem_test::MeshSource;
+using namespace fem_test;
 
-const MeshSource kOneTetrahedron = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2, 3}}};
+using namespace fem_test;
 
 // Region 2 with a voltage, applied to the faces in z = 0.
 std::unique_ptr<Model> OneTetrahedronAt(double volts) {
     auto m = MakeModel(kOneTetrahedron);
     m->hasElectronics = true;
-    RegionRecord& plate = AddRegion(*m);
-    plate.electronicsControl = 1;
-    plate.voltage = volts;
+    fem_test::AddVoltageRegion(*m, volts);
     ApplyRegion(*m, 2, [](const Vec3& c) { return c[2] == 0; });
     return m;
 }
@@ -58,12 +53,8 @@ HeldBox ThermalBox(const MeshSource& source, double hot, double cold) {
     }
     Model& m = *b.model;
     m.hasTemperature = true;
-    RegionRecord& left = AddRegion(m);
-    left.temperatureControl = 1;
-    left.temperature = hot;
-    RegionRecord& right = AddRegion(m);
-    right.temperatureControl = 1;
-    right.temperature = cold;
+    fem_test::AddTemperatureRegion(m, hot);
+    fem_test::AddTemperatureRegion(m, cold);
     const double tolerance = 1e-9 * (b.xMax - b.xMin);
     ApplyRegion(m, 2, [&](const Vec3& c) { return c[0] < b.xMin + tolerance; });
     ApplyRegion(m, 3, [&](const Vec3& c) { return c[0] > b.xMax - tolerance; });
@@ -127,12 +118,8 @@ TEST(PotentialSolve, PlateCapacitorHasTheFieldVOverD) {
     auto m = MakeModel(source);
     m->hasElectronics = true;
     Region(*m, 1)->conductivity = 2.0;
-    RegionRecord& ground = AddRegion(*m);
-    ground.electronicsControl = 1;
-    ground.voltage = 0;
-    RegionRecord& plate = AddRegion(*m);
-    plate.electronicsControl = 1;
-    plate.voltage = 250;
+    fem_test::AddVoltageRegion(*m, 0);
+    fem_test::AddVoltageRegion(*m, 250);
     ApplyRegion(*m, 2, [](const Vec3& c) { return c[2] < 1e-12; });
     ApplyRegion(*m, 3, [](const Vec3& c) { return c[2] > 0.005 - 1e-12; });
     ASSERT_TRUE(SetFemBoundaryValues3D(*m).done());
@@ -182,12 +169,8 @@ double TubeMaxError(int radial) {
     const MeshSource source = TubeSlab(radial);
     auto m = MakeModel(source);
     m->hasTemperature = true;
-    RegionRecord& inner = AddRegion(*m);
-    inner.temperatureControl = 1;
-    inner.temperature = 100;
-    RegionRecord& outer = AddRegion(*m);
-    outer.temperatureControl = 1;
-    outer.temperature = 0;
+    fem_test::AddTemperatureRegion(*m, 100);
+    fem_test::AddTemperatureRegion(*m, 0);
     auto radius = [](const Vec3& p) { return std::hypot(p[0], p[1]); };
     // Faces on the cylinders are those whose three corners share a radius.
     for (MeshElement& t : m->mesh->tetrahedra)
@@ -228,9 +211,7 @@ HeldBox ThreeSidedBox() {
     MeshSource source = fem_test::GmshFixture("patch_box.msh");
     fem_test::DistortInterior(source, 0.0016, 0.15, 9);
     HeldBox b = ThermalBox(source, 100, 0);
-    RegionRecord& side = AddRegion(*b.model);
-    side.temperatureControl = 1;
-    side.temperature = 30;
+    fem_test::AddTemperatureRegion(*b.model, 30);
     ApplyRegion(*b.model, 4, [](const Vec3& c) { return c[1] > 0.003 - 1e-9; });
     return b;
 }
@@ -274,9 +255,7 @@ TEST(PotentialSolve, OrientationChangesNoResult) {
 TEST(PotentialSolve, SparseSolveMatchesTheDenseInverse) {
     HeldBox b = ThermalBox(fem_test::StructuredBox({11, 9, 9}, {0.011, 0.009, 0.009}), 100, 0);
     Model& m = *b.model;
-    RegionRecord& side = AddRegion(m);
-    side.temperatureControl = 1;
-    side.temperature = 30;
+    fem_test::AddTemperatureRegion(m, 30);
     ApplyRegion(m, 4, [](const Vec3& c) { return c[1] > 0.009 - 1e-12 && c[0] < 0.004; });
     ASSERT_TRUE(SetFemBoundaryValues3D(m).done());
     size_t unknowns = 0;
@@ -294,9 +273,7 @@ TEST(PotentialSolve, FastPathMatchesTheReferenceOnATenThousandNodeBar) {
     HeldBox b = ThermalBox(fem_test::StructuredBox({99, 9, 9}, {1.0, 0.1, 0.1}), 100, 0);
     Model& m = *b.model;
     ASSERT_EQ(m.mesh->nodes.size(), 10000u);
-    RegionRecord& side = AddRegion(m);
-    side.temperatureControl = 1;
-    side.temperature = 30;
+    fem_test::AddTemperatureRegion(m, 30);
     ApplyRegion(m, 4, [](const Vec3& c) { return c[1] > 0.1 - 1e-12 && c[0] < 0.5; });
     ASSERT_TRUE(SetFemBoundaryValues3D(m).done());
     ASSERT_TRUE(SolveFemPotential3D(m, SolverPath::Reference).done());

@@ -11,10 +11,7 @@
 namespace norvanta {
 namespace {
 
-using fem_test::AddRegion;
-using fem_test::ApplyRegion;
-using fem_test::MakeModel;
-using fem_test::MeshSource;
+using namespace fem_test;
 
 MaterialRecord& FirstSolid(Model& m) { return m.materials[size_t(m.fluidMaterialCount + 2)]; }
 
