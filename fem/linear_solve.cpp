@@ -121,8 +121,9 @@ Status SolveFast(const SymmetricMatrix& a, std::span<const double> rhs, std::vec
     return Status::Ok();
 }
 
-// The dense inverse holds two n x n matrices; beyond this it would not fit.
-constexpr int32_t kLargestDenseSystem = 20000;
+// The dense inverse holds three n x n matrices at once; it serves as a
+// cross-check of small systems only, and must not exhaust memory.
+constexpr int32_t kLargestDenseSystem = 4000;
 
 Status SolveDense(const SymmetricMatrix& a, std::span<const double> rhs, std::vector<double>& x) {
     if (a.size > kLargestDenseSystem) return Status::Fail("the system is too large for the dense solve");

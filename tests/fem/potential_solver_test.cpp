@@ -252,6 +252,26 @@ TEST(PotentialSolve, OrientationChangesNoResult) {
     }
 }
 
+TEST(PotentialSolve, CurlOfTheNodeVectorPotentialIsItsFluxDensityOverMu0) {
+    // A = B/2 (-y, x, 0) has the curl (0, 0, B) in both orientations.
+    const double b = 0.3;
+    for (bool reversed : {false, true}) {
+        HeldBox box = ThermalBox(fem_test::GmshFixture("patch_box.msh"), 100, 0);
+        Model& m = *box.model;
+        fem_test::ReverseTetrahedra(m, [&](size_t t) { return reversed && t % 2 == 0; });
+        for (size_t n = 0; n < m.mesh->nodes.size(); ++n) {
+            const Vec3& p = m.mesh->nodeCoordinates[n];
+            m.mesh->nodes[n].vectorPotential = {-b / 2 * p[1], b / 2 * p[0], 0};
+        }
+        ASSERT_TRUE(SetFemBoundaryValues3D(m).done());
+        ASSERT_TRUE(SolveFemPotential3D(m).done());
+        for (const MeshElement& t : m.mesh->tetrahedra) {
+            EXPECT_NEAR(t.curl[2], b / kMagneticConstant, 1e-9 * b / kMagneticConstant);
+            EXPECT_NEAR(t.curl[0], 0, 1e-9 * b / kMagneticConstant);
+        }
+    }
+}
+
 TEST(PotentialSolve, SparseSolveMatchesTheDenseInverse) {
     HeldBox b = ThermalBox(fem_test::StructuredBox({11, 9, 9}, {0.011, 0.009, 0.009}), 100, 0);
     Model& m = *b.model;
