@@ -103,8 +103,8 @@ void StoreElementResults(Model& model, const MeshAnalysis& analysis, bool electr
     }
     for (int r = 1; r < model.regionCount; ++r) {
         RegionRecord* region = Region(model, r);
+        if (!region || faceArea[size_t(r)] <= 0) continue;
         const double area = faceArea[size_t(r)];
-        if (!region || area <= 0) continue;
         region->heatFlux /= area;
         for (size_t c = 0; c < 3; ++c) {
             region->electricField[c] /= area;

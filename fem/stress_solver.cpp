@@ -66,8 +66,14 @@ Status CheckHolds(const FemMesh& mesh, const MeshAnalysis& analysis) {
     const size_t parts = size_t(analysis.partCount);
     std::vector<int64_t> first(parts, -1), farthest(parts, -1);
     std::vector<double> farDistance(parts, 0), spread(parts, 0);
-    double extent = 0;
-    for (const Vec3& p : mesh.nodeCoordinates) extent = std::max(extent, std::sqrt(Dot(p, p)));
+    Vec3 lo = mesh.nodeCoordinates[0], hi = lo;
+    for (const Vec3& p : mesh.nodeCoordinates)
+        for (size_t a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    const Vec3 diagonal = Minus(hi, lo);
+    const double extent = std::sqrt(Dot(diagonal, diagonal));
     auto held = [&](size_t n) { return mesh.nodes[n].displacementFixed && analysis.partOf[n] >= 0; };
     for (size_t n = 0; n < mesh.nodes.size(); ++n)
         if (held(n) && first[size_t(analysis.partOf[n])] < 0) first[size_t(analysis.partOf[n])] = int64_t(n);
