@@ -297,51 +297,47 @@ TEST(StressSolve, SecondSolveAndAnEditedModulus) {
         EXPECT_NEAR(b.model->mesh->nodes[n].displacement[1], first[n][1] / 4, 1e-12 * std::fabs(first.back()[1]));
 }
 
-TEST(StressSetUp, MarksHoldsAndLoadsByVertexRegion) {
+TEST(StressSetUp, MarksSurfaceAndLoadedNodesAndKeepsThermalFixings) {
     Bar b = HeldBar({3, 1, 1}, 0.03, 0.01);
     Model& m = *b.model;
     b.held->displacement = {1e-4, 0, 0};
     b.tip->forceControl = 1;
-    RegionRecord& other = AddRegion(m);
-    other.displacementControl = 1;
-    other.displacement = {0, 2e-4, 0};
-    // The y = 0 side's faces at x < 0.01 meet the held end along an edge.
-    ApplyRegion(m, 4, [](const Vec3& c) { return c[1] < 1e-12 && c[0] < 0.01; });
-    // Thermal fixings stay.
     m.mesh->nodes[5].fixed = 1;
     ASSERT_TRUE(SetStressBoundaryConditions(m).done());
     EXPECT_EQ(m.displayQuantity, DisplayQuantity::VonMisesStress);
     EXPECT_TRUE(m.mesh->nodes[5].fixed);
-    // The last visit with a Displacement control decides, element by element.
-    Vec3 expectedLast{};
-    bool seen = false;
-    const uint32_t corner = 0;  // at (0, 0, 0): on the held end and the y = 0 side
-    for (const MeshElement& t : m.mesh->tetrahedra)
-        for (size_t f = 0; f < 4; ++f) {
-            if (t.faceShared[f]) continue;
-            for (int k : kTetrahedronFaces[f])
-                if (t.nodes[size_t(k)] == corner) {
-                    const RegionRecord* r = Region(m, t.vertexRegions[size_t(k)]);
-                    if (r && r->displacementControl) {
-                        expectedLast = r->displacement;
-                        seen = true;
-                    }
-                }
-        }
-    ASSERT_TRUE(seen);
-    EXPECT_EQ(m.mesh->nodes[corner].prescribedDisplacement, expectedLast);
-    EXPECT_EQ(m.mesh->nodes[corner].displacement, expectedLast);
     for (size_t n = 0; n < m.mesh->nodes.size(); ++n) {
         const Vec3& p = m.mesh->nodeCoordinates[n];
+        const FemNode& node = m.mesh->nodes[n];
         const bool onSurface = p[1] < 1e-12 || p[1] > 0.01 - 1e-12 || p[2] < 1e-12 || p[2] > 0.01 - 1e-12 ||
                                p[0] < 1e-12 || p[0] > 0.03 - 1e-12;
-        EXPECT_EQ(bool(m.mesh->nodes[n].surface), onSurface) << n;
-        if (p[0] > 0.03 - 1e-12) EXPECT_TRUE(m.mesh->nodes[n].loaded);
+        EXPECT_EQ(bool(node.surface), onSurface) << n;
+        EXPECT_EQ(bool(node.loaded), p[0] > 0.03 - 1e-12) << n;
+        EXPECT_EQ(bool(node.displacementFixed), p[0] < 1e-12) << n;
+        if (p[0] < 1e-12) EXPECT_EQ(node.displacement, (Vec3{1e-4, 0, 0})) << "drawn before any solve";
     }
-    // And the thermal set-up leaves the structural holds.
     m.hasTemperature = true;
     ASSERT_TRUE(SetFemBoundaryValues3D(m).done());
-    EXPECT_TRUE(m.mesh->nodes[corner].displacementFixed);
+    EXPECT_TRUE(m.mesh->nodes[0].displacementFixed) << "the thermal set-up leaves the holds";
+}
+
+// Two tetrahedra meeting at node 0, the first all in region 2, the second
+// all in region 3: the element met last decides the shared node.
+TEST(StressSetUp, LastRegionMetDecidesASharedVertex) {
+    auto m = MakeModel({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+                        {{0, 1, 2, 3}, {0, 4, 5, 6}}});
+    m->hasForce = true;
+    for (const Vec3& d : {Vec3{1e-4, 0, 0}, Vec3{0, 0, -2e-4}}) {
+        RegionRecord& r = AddRegion(*m);
+        r.displacementControl = 1;
+        r.displacement = d;
+    }
+    m->mesh->tetrahedra[0].vertexRegions = {2, 2, 2, 2};
+    m->mesh->tetrahedra[1].vertexRegions = {3, 3, 3, 3};
+    ASSERT_TRUE(SetStressBoundaryConditions(*m).done());
+    EXPECT_EQ(m->mesh->nodes[0].prescribedDisplacement, (Vec3{0, 0, -2e-4}));
+    EXPECT_EQ(m->mesh->nodes[1].prescribedDisplacement, (Vec3{1e-4, 0, 0}));
+    EXPECT_EQ(m->mesh->nodes[4].displacement, (Vec3{0, 0, -2e-4}));
 }
 
 TEST(StressSolve, FlatElementsAndOrphanNodesCarryNothing) {
