@@ -101,6 +101,21 @@ TEST(StressSolve, GravityHangsTheBarByRhoGLSquaredOver2E) {
     EXPECT_NEAR(tip, expected, 0.01 * expected);
 }
 
+TEST(StressSolve, SpinningBarStretchesByRhoOmegaSquaredLCubedOver3E) {
+    Bar b = HeldBar({40, 3, 3}, 1.0, 0.05);
+    RegionRecord& spin = AddRegion(*b.model);
+    spin.rotationControl = 1;
+    spin.rotationCentre = {0, 0.025, 0.025};
+    spin.rotationAxis = {0, 0, 2};  // the solve takes the direction only
+    spin.angularVelocity = 100;
+    Solve(*b.model);
+    const double rho = Region(*b.model, 1)->density, e = FirstSolid(*b.model).youngModulus;
+    const double expected = rho * 100 * 100 / (3 * e);
+    const double tip = MeanTipDisplacement(b, 0);
+    std::printf("spinning tip %.9g, analytic %.9g, relative error %.3g\n", tip, expected, tip / expected - 1);
+    EXPECT_NEAR(tip, expected, 0.01 * expected);
+}
+
 // Part edge cases on one tetrahedron held at corners 0 to 2.
 TEST(StressSolve, OnlyTheFreeCornerMovesAndTheResponseIsLinear) {
     auto m = MakeModel({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2, 3}}});
