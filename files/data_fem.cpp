@@ -37,6 +37,24 @@ void WriteElement(ByteWriter& w, const MeshElement& e) {
     EncodeMeshElement(e, w.Reserve(MeshElement::kImageSize).first<MeshElement::kImageSize>());
 }
 
+// The node record's fixed byte holds the flag of the stored quantity's
+// problem: the displacement holds with a structural display, else the
+// potential or thermal fixings.
+bool StoresDisplacementHolds(int32_t displayQuantity) {
+    return displayQuantity == int32_t(DisplayQuantity::Displacement) ||
+           displayQuantity == int32_t(DisplayQuantity::VonMisesStress);
+}
+
+ScalarProblem StoredScalarProblem(int32_t displayQuantity) {
+    switch (DisplayQuantity(displayQuantity)) {
+        case DisplayQuantity::Temperature:
+        case DisplayQuantity::HeatFlow: return ScalarProblem::Thermal;
+        case DisplayQuantity::Voltage:
+        case DisplayQuantity::ElectricField: return ScalarProblem::Electric;
+        default: return ScalarProblem::None;
+    }
+}
+
 struct FemContents : StoredProject {
     int32_t displayQuantity = 0;
     std::unique_ptr<FemMesh> mesh;
@@ -73,7 +91,7 @@ Status ReadMesh(ByteReader& r, int32_t displayQuantity, FemContents& file) {
         node.potential = r.Get<float>();
         node.vonMises = r.Get<float>();
         for (double& c : node.displacement) c = r.Get<float>();
-        node.fixed = r.Get<uint8_t>();
+        (StoresDisplacementHolds(displayQuantity) ? node.displacementFixed : node.fixed) = r.Get<uint8_t>();
         if (displayQuantity == 2 || displayQuantity == 3) node.temperature = node.potential;
     }
     for (MeshElement& t : mesh->tetrahedra)
@@ -141,6 +159,7 @@ void CommitFem(const Data& data, Model& model, FemContents& file, std::string_vi
     model.view.geometryLoaded = true;
     model.solveVelocity = false;
     model.displayQuantity = DisplayQuantity(file.displayQuantity);
+    model.scalarProblem = StoredScalarProblem(file.displayQuantity);
     model.colourRefs = file.colourRefs;
     CommitSettings(bytes, file, model, kTransfer);
     LoadTablesForPlasma(data, model);
@@ -205,7 +224,7 @@ Status Data::SaveFem(Model& model, const std::string& path) {
             w.F32(node.potential);
             w.F32(node.vonMises);
             for (double c : node.displacement) w.F32(c);
-            w.Put(node.fixed);
+            w.Put(StoresDisplacementHolds(int32_t(model.displayQuantity)) ? node.displacementFixed : node.fixed);
         }
         for (const MeshElement& t : mesh.tetrahedra)
             for (size_t c = 0; c < 4; ++c) {

@@ -81,7 +81,10 @@ constexpr std::array<std::array<int, 3>, 4> kTetrahedronFaces = {{
 constexpr int kMaxNodeContributions = 100;
 
 struct FemNode {
-    uint8_t fixed{};    // the node's value is prescribed
+    uint8_t fixed{};    // the node's potential or temperature is prescribed
+    // The node's displacement is prescribed. The structural problem keeps its
+    // own flag, so that neither set-up undoes the other's.
+    uint8_t displacementFixed{};
     uint8_t surface{};  // on the surface (3D) or updated in the current sweep (2D)
     uint8_t loaded{};
     Vec3 vectorPotential{};

@@ -35,6 +35,10 @@ enum class DisplayQuantity : int32_t {
     VonMisesStress = 9,
 };
 
+// The scalar finite-element problem the boundary set-up prepared. The solve
+// follows it, not the display quantity, which the user may change meanwhile.
+enum class ScalarProblem : int32_t { None = 0, Thermal = 1, Electric = 2 };
+
 // Index limits of one axis derived from its cell count N.
 struct AxisBounds {
     int32_t last = 0;  // N - 1
@@ -165,6 +169,7 @@ struct Model {
 
     // Display settings
     DisplayQuantity displayQuantity{};
+    ScalarProblem scalarProblem{};
     int32_t resultTab{};
     std::array<double, 5> arrowScale{};
     std::array<double, 4> isoLevel{};  // pressure, temperature, vorticity, density
