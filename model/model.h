@@ -269,6 +269,9 @@ RegionRecord DefaultRegionRecord(const Model& model, int r);
 // Releases every interface marker.
 void ReleaseInterfaceNodes(Model& model);
 
+// The first solid row of the material table: rows 2..F+1 are fluids.
+int FirstSolidRow(const Model& model);
+
 // The material row, or null outside 0..99.
 const MaterialRecord* MaterialRow(const Model& model, int row);
 
