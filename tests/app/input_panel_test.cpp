@@ -155,7 +155,8 @@ TEST_F(InputPanel, YPlusReadOutIsZeroUnlessAStepOfARunningOrPausedModelIsShown) 
 
 TEST_F(InputPanel, ReplayShowsTheShownFramesTimeAndLeavesTypedTextAlone) {
     Open(kImportStl, ExamplePath("body_in_box.stl"));
-    ClickTab(0);
+    ClickTab(1);
+    ClickTab(0);  // shows the arrow scale
     model().frames.resize(3);
     model().frames[0].time = 0.25;
     model().frames[1].time = 0.5;
@@ -168,7 +169,10 @@ TEST_F(InputPanel, ReplayShowsTheShownFramesTimeAndLeavesTypedTextAlone) {
     EXPECT_EQ(Text("timeReadout"), "0.5");
 
     auto* scale = qobject_cast<QLineEdit*>(panel().control("arrowScale"));
-    scale->setFocus();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    QTest::mouseClick(scale, Qt::LeftButton);
+    ASSERT_TRUE(scale->hasFocus());
     scale->selectAll();
     QTest::keyClicks(scale, "0.37");
     for (int tick = 0; tick < 5; ++tick) {

@@ -40,7 +40,8 @@ inline void ChooseInNextMenu(std::vector<QString> path, std::map<QString, bool>*
             return;
         }
         if (!entry->isEnabled()) {
-            menu->close();
+            // A greyed entry does nothing: the menu and its parents close.
+            while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
             return;
         }
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
