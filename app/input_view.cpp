@@ -99,7 +99,7 @@ const ControlSpec kControls[] = {
     {"selectButton", Kind::Button, "Select", kConditions, 0, 75, 70},
     {"applyButton", Kind::Button, "Apply", kConditions, 75, 75, 70},
     {"areaLabel", Kind::Label, "Area [m2]", kConditions, 0, 125, kLabelWidth},
-    {"areaReadout", Kind::ReadOut, "", kConditions, kEditX, 125, 100},
+    {"areaReadout", Kind::ReadOut, "", kConditions, kEditX, 125, kEditWidth},
     {"rotatingObjectLabel", Kind::Label, "Rotating Object", kConditions, 0, 175, kLabelWidth},
     {"rotatingObject", Kind::Edit, "", kConditions, kEditX, 175, kEditWidth},
     // The controls
@@ -218,8 +218,9 @@ void CInputView::CreateControls() {
     }
     fluidList_ = new QListWidget(this);
     solidList_ = new QListWidget(this);
-    place(fluidList_, "fluidList", kLists, 90, 0, 150);
-    place(solidList_, "solidList", kLists, 90, 0, 150);
+    // Right of the region's name and area.
+    place(fluidList_, "fluidList", kLists, 150, 0, 150);
+    place(solidList_, "solidList", kLists, 150, 0, 150);
     speciesList_ = new QTableWidget(0, 8, this);
     speciesList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     speciesList_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -228,7 +229,7 @@ void CInputView::CreateControls() {
         speciesList_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kSpeciesColumns[c])));
         speciesList_->setColumnWidth(c, 60);
     }
-    place(speciesList_, "speciesList", kLists, 90, 0, -1);
+    place(speciesList_, "speciesList", kLists, 150, 0, -1);
 }
 
 void CInputView::resizeEvent(QResizeEvent* event) {

@@ -46,6 +46,7 @@ QTreeWidgetItem* CMyTreeCtrl::AddRegionItem(int r, const QString& name) {
 
 void CMyTreeCtrl::AddControlItem(QTreeWidgetItem* regionItem, ControlKind kind) {
     AddItem(regionItem, QString::fromLatin1(ControlName(kind)), TreeItemKind::Control, RegionOf(regionItem), int(kind));
+    regionItem->setExpanded(true);
 }
 
 QTreeWidgetItem* CMyTreeCtrl::RegionItem(int r) const {
