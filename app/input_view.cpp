@@ -546,7 +546,10 @@ bool CInputView::EnsureRegions() {
     return true;
 }
 
-int CInputView::SolidListRow() const { return solidList_->currentRow(); }
+int CInputView::SolidListRow() const {
+    const QList<QListWidgetItem*> chosen = solidList_->selectedItems();
+    return chosen.isEmpty() ? -1 : solidList_->row(chosen.front());
+}
 
 void CInputView::ShowStatus(const QString& text) {
     if (auto* frame = qobject_cast<QMainWindow*>(window())) frame->statusBar()->showMessage(text);

@@ -55,7 +55,7 @@ struct PanelState {
     bool regionsCreated = false;
     bool fieldGridReady = false;
     bool solidSelected = false;  // the panel's fluid/solid choice
-    int32_t displayChoice = 0;   // the panel's display radio button
+    int32_t displayChoice = 1;   // the panel's display radio button; it starts on "Pressure  "
 };
 
 struct Model {

@@ -1,5 +1,6 @@
 // The input panel in the real window: which controls each tree item and
 // result tab shows, the per-frame read-outs and the species list.
+#include <QAbstractButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTableWidget>
@@ -34,6 +35,8 @@ TEST_F(InputPanel, BeforeAnyFileOnlyTheTreeAndTheFreeTextShow) {
     EXPECT_EQ(tabs().tabText(1), "Pressure");
     EXPECT_EQ(tabs().tabText(2), "Temperature");
     EXPECT_EQ(Text("timeReadout"), "0");
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(panel().control("displayPressure"))->isChecked());
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(panel().control("showInterfaces"))->isChecked());
 }
 
 struct ItemCase {

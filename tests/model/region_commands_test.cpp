@@ -151,8 +151,12 @@ TEST(AddControl, RefusalTable) {
         RegionRecord* region = Region(*m, c.region);
         if (region)
             for (K k : c.before) ControlFlag(*region, k) = 1;
-        if (c.electronicsElsewhere) ASSERT_EQ(AddControl(*m, 3, K::Electronics), ControlAdd::Added);
-        if (c.forceElsewhere) ASSERT_EQ(AddControl(*m, 3, K::Force), ControlAdd::Added);
+        if (c.electronicsElsewhere) {
+            ASSERT_EQ(AddControl(*m, 3, K::Electronics), ControlAdd::Added);
+        }
+        if (c.forceElsewhere) {
+            ASSERT_EQ(AddControl(*m, 3, K::Force), ControlAdd::Added);
+        }
         if (c.environmentPlasma) Region(*m, 1)->mhdControl = 1;
         const ControlAdd got = AddControl(*m, c.region, c.add);
         EXPECT_EQ(got, c.result) << c.what;
