@@ -53,6 +53,7 @@ TEST_F(InputPanel, FluidGroupsPerTreeItem) {
     for (const char* control : {"Rotation", "Velocity", "Temperature", "Pressure"})
         Menu(Object(2), {"Add New Control", control});
     Region(model(), 2)->isSolid = 1;
+    Region(model(), 2)->rotationAxis = {0, 3, 4};
     const ItemCase cases[] = {
         {{"Object", "Enclosure"}, {"regionName", "solidRadio", "solidList", "selectButton"},
          {"fluidRadio", "fluidList", "areaReadout", "elementCheck", "applyButton"}},
@@ -76,6 +77,9 @@ TEST_F(InputPanel, FluidGroupsPerTreeItem) {
         ExpectShown(c.shown, c.hidden, c.path.back().toStdString());
     }
     EXPECT_TRUE(qobject_cast<QWidget*>(panel().control("heatIntensity"))->isEnabled());
+    // Selecting the Rotation normalised the stored axis.
+    EXPECT_DOUBLE_EQ(Region(model(), 2)->rotationAxis[1], 0.6);
+    EXPECT_DOUBLE_EQ(Region(model(), 2)->rotationAxis[2], 0.8);
 }
 
 TEST_F(InputPanel, EngineeringGroupsPerTreeItem) {
@@ -209,8 +213,10 @@ TEST_F(InputPanel, SpeciesListFromADatabase) {
     Click(Item({"Object", "Environment"}));
     Menu(Item({"Object"}), {"Add New Object"});
     Click(Object(2));
-    ASSERT_TRUE(LoadSpeciesDatabase(panel().speciesTables(), model(), {}, paths));
     auto* list = qobject_cast<QTableWidget*>(panel().control("speciesList"));
+    panel().FillSpeciesList();
+    EXPECT_EQ(list->rowCount(), 0) << "no species before a load";
+    ASSERT_TRUE(LoadSpeciesDatabase(panel().speciesTables(), model(), {}, paths));
     ASSERT_EQ(list->columnCount(), 8);
     EXPECT_EQ(list->horizontalHeaderItem(3)->text(), "charge x96485[C/mol]");
     EXPECT_EQ(list->columnWidth(7), 60);
@@ -227,6 +233,15 @@ TEST_F(InputPanel, SpeciesListFromADatabase) {
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->item(1, 0)->text(), "AR");
     EXPECT_EQ(list->item(1, 1), nullptr);
+
+    // An MHD object shows its species in place of the material lists.
+    Region(model(), 2)->mhdControl = 1;
+    Click(Object(2));
+    EXPECT_TRUE(Shown("speciesList"));
+    EXPECT_FALSE(Shown("fluidList"));
+    EXPECT_TRUE(model().hasMhd);
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(panel().control("elementCheck"))->isChecked());
+    EXPECT_EQ(list->item(0, 3)->text(), "-1");
 }
 
 }  // namespace
