@@ -1,15 +1,50 @@
 #pragma once
-// The lower pane of the main window. Its form (scene tree, result tabs and
-// read-outs, condition edits) comes with the input panel; what exists is the
-// pane, its place in the document and the calls the rest of the program
-// makes on it.
+// The lower pane of the main window: the scene tree, the result tabs with
+// their read-outs, the section sliders, the display choice, the material
+// lists and the condition edits of the current region. Only the controls of
+// the selected tree item and the active result tab are visible.
+#include <QHash>
 #include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
 
 #include "files/species_database.h"
+#include "model/region_commands.h"
+#include "model/vec.h"
+
+class QButtonGroup;
+class QListWidget;
+class QSlider;
+class QTabBar;
+class QTableWidget;
+class QTreeWidgetItem;
 
 namespace norvanta {
 
 class CMainDoc;
+class CMyTreeCtrl;
+struct Model;
+
+// The values the panel's controls show; toControls writes them into the
+// widgets.
+struct PanelValues {
+    std::string time, yPlus, pressureDrop, name, rotatingObject;
+    std::array<std::string, 3> forceReadout, momentReadout;
+    std::array<int, 3> section{};
+    double heatIntensity = 0, temperature = 0, meanTemperature = 0, heatFlux = 0, arrowScale = 0.01;
+    Vec3 rotationCentre{}, rotationAxis{};
+    double angularVelocity = 0;
+    double isoPressure = 0.1, isoTemperature = 300, isoVorticity = 0.1, isoDensity = 1.0;
+    double streamlineInterval = 2.0;
+    Vec3 velocity{};
+    double pressure = 0, density = 0, frequency = 0, voltage = 0;
+    double capacitance = 0, permittivity = 0, permeability = 0, thickness = 0, area = 0;
+    Vec3 electricField{}, magneticField{}, force{}, currentDensity{}, displacement{};
+    bool pressureContour = false, temperatureContour = false, vorticityContour = false, densityContour = false;
+    bool streamlines = false, streamlinesOnSection = false, stable = false, insulate = false;
+    bool showInterfaces = true, applyGeometry = false, element = false;
+};
 
 class CInputView : public QWidget {
     Q_OBJECT
@@ -17,20 +52,75 @@ public:
     CInputView(CMainDoc& document, QWidget* parent = nullptr);
     ~CInputView() override;
 
-    // First update: the panel stores itself in the document.
+    // First update: the panel stores itself in the document, shows the time
+    // and hides everything but the tree and the free text.
     void OnInitialUpdate();
-    // After every import and open: shows the loaded model and has the other
-    // views redraw it.
+    // After every import and open: material lists, read-outs, the tree and
+    // the result controls of the analysis kind; the other views redraw.
     void RebuildFromModel();
-    // Once per frame, before the 3D view draws. The panel's read-outs are
-    // refreshed here once the form has them.
-    void RefreshResults() {}
+    // Once per frame, before the 3D view draws: the read-outs and the arrow
+    // scale, leaving an edit that has the focus alone.
+    void RefreshResults();
+    void FillSpeciesList();
+    void OnTcnSelchangeResultTab(int tab);
+    void OnTvnSelchangedSceneTree(QTreeWidgetItem* item);
+    // Writes the values into the widgets; no widget change stores anything.
+    void toControls();
+
     // The species and reaction tables, loaded once per process.
     SpeciesTables& speciesTables() { return speciesTables_; }
+    Model* model() const;
+    CMyTreeCtrl& tree() const { return *tree_; }
+    PanelValues& values() { return values_; }
+    QWidget* control(const char* name) const { return controls_.value(QLatin1String(name)); }
+
+    // For the tree's commands. First use creates the region records, all or
+    // none; false refuses region work until a later call succeeds.
+    bool EnsureRegions();
+    void SetObjectsAdded() { objectsAdded_ = true; }
+    bool objectsAdded() const { return objectsAdded_; }
+    // The row chosen in the solid list, -1 for none.
+    int SolidListRow() const;
+    void OnObjectAdded();
+    void OnCurrentRegionCleared();
+    void ShowStatus(const QString& text);
+    int speciesRow = -1;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void CreateControls();
+    // Places the controls by the panel's size.
+    void Layout();
+    void Show(std::initializer_list<const char*> names, bool shown);
+    void ShowResultControls(const Model& model);
+    void SetSliderRanges(const Model& model);
+    void HideConditionGroups(const Model& model);
+    void SelectRegion(Model& model, int r);
+    void SelectControl(Model& model, ControlKind kind);
+    void FillMaterialLists(const Model& model);
+    void FormatForceAndMoment(const Model& model);
+
     CMainDoc& document_;
     SpeciesTables speciesTables_;
+    PanelValues values_;
+    bool objectsAdded_ = false;
+    CMyTreeCtrl* tree_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QListWidget* fluidList_ = nullptr;
+    QListWidget* solidList_ = nullptr;
+    QTableWidget* speciesList_ = nullptr;
+    std::array<QSlider*, 3> sliders_{};
+    QButtonGroup* materialChoice_ = nullptr;
+    QButtonGroup* displayChoice_ = nullptr;
+    QHash<QString, QWidget*> controls_;
+    // Where each control sits: column (0..3), offset, row, width.
+    struct Place {
+        QWidget* widget;
+        int column, dx, y, width;
+    };
+    std::vector<Place> places_;
 };
 
 // The one input panel, which other subsystems reach; null while there is none.

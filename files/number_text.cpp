@@ -29,13 +29,20 @@ std::optional<double> ParseDouble(std::string_view text) { return ParseWhole<dou
 std::optional<float> ParseFloat(std::string_view text) { return ParseWhole<float>(text); }
 std::optional<int64_t> ParseInt(std::string_view text) { return ParseWhole<int64_t>(text); }
 
-std::string FormatScientific(double value, int precision) {
+namespace {
+std::string Format(double value, std::chars_format format, int precision) {
     char buffer[64];
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision);
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
     if (error != std::errc()) return std::string();
     return std::string(buffer, end);
 }
+}  // namespace
+
+std::string FormatScientific(double value, int precision) {
+    return Format(value, std::chars_format::scientific, precision);
+}
+
+std::string FormatGeneral(double value, int precision) { return Format(value, std::chars_format::general, precision); }
 
 void TextScanner::SkipSpace() {
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;

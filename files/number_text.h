@@ -15,6 +15,8 @@ std::optional<int64_t> ParseInt(std::string_view text);
 
 // As printf's "%.*e".
 std::string FormatScientific(double value, int precision = 6);
+// As printf's "%.*g".
+std::string FormatGeneral(double value, int precision = 6);
 
 // Whitespace-separated tokens and lines of a text held in memory.
 class TextScanner {

@@ -120,7 +120,8 @@ RegionRecord DefaultRegionRecord(const Model& model, int r) {
     }
     SetRecordName(region.name, r == 1 ? std::string("Environment") : "Item" + std::to_string(r - 1));
     const bool fem = model.analysisKind == AnalysisKind::FiniteElement;
-    region.materialRow = fem ? 15 : model.primaryFluid;
+    // An engineering region is of the first solid row, whatever fluids were added.
+    region.materialRow = fem ? FirstSolidRow(model) : model.primaryFluid;
     region.isSolid = fem;
     if (const MaterialRecord* m = MaterialRow(model, region.materialRow)) {
         region.cp = m->cp;
@@ -137,6 +138,8 @@ void ReleaseInterfaceNodes(Model& model) {
     model.interfaceCursor = model.interfaceNodes.end();
     model.interfaceNodeCount = 0;
 }
+
+int FirstSolidRow(const Model& model) { return model.fluidMaterialCount + 2; }
 
 const MaterialRecord* MaterialRow(const Model& model, int row) {
     return row >= 0 && row < kMaxMaterials ? &model.materials[size_t(row)] : nullptr;

@@ -59,7 +59,7 @@ struct PanelState {
     bool regionsCreated = false;
     bool fieldGridReady = false;
     bool solidSelected = false;  // the panel's fluid/solid choice
-    int32_t displayChoice = 0;   // the panel's display radio button
+    int32_t displayChoice = 1;   // the panel's display radio button; it starts on "Pressure  "
 };
 
 struct Model {
@@ -273,6 +273,9 @@ RegionRecord DefaultRegionRecord(const Model& model, int r);
 
 // Releases every interface marker.
 void ReleaseInterfaceNodes(Model& model);
+
+// The first solid row of the material table: rows 2..F+1 are fluids.
+int FirstSolidRow(const Model& model);
 
 // The material row, or null outside 0..99.
 const MaterialRecord* MaterialRow(const Model& model, int row);

@@ -2,21 +2,13 @@
 // little on the trackball. Run under a virtual X server:
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/gui/tools/norvanta_screenshot examples/body_in_box.stl docs/screenshot.png
 #include <QImage>
-#include <QWindow>
 #include <cstdio>
 
 #include "app/main_doc.h"
 #include "app/main_frame.h"
 #include "app/norvanta_app.h"
+#include "tools/window_wait.h"
 #include "view/text_view.h"
-
-namespace {
-
-void Settle() {
-    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -28,8 +20,7 @@ int main(int argc, char** argv) {
     if (!norvanta.InitInstance()) return 1;
     norvanta::CMainFrame& frame = norvanta.mainFrame();
     frame.resize(960, 640);
-    for (int i = 0; i < 400 && !(frame.windowHandle() && frame.windowHandle()->isExposed()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+    norvanta::tools::WaitExposed(frame);
 
     const norvanta::Status loaded = norvanta.document().Load(norvanta::CMainDoc::FileKind::Stl, argv[1]);
     if (!loaded) return 1;
@@ -39,6 +30,6 @@ int main(int argc, char** argv) {
     view->SetZoomFactor(17);
     view->SetupProjection();
     view->OnDraw();
-    Settle();
+    norvanta::tools::Settle();
     return frame.grab().toImage().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }

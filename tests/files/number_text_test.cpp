@@ -34,6 +34,16 @@ TEST(NumberText, FormatsLikePrintfScientific) {
     EXPECT_EQ(FormatScientific(0.001, 3), "1.000e-03");
 }
 
+TEST(NumberText, FormatsLikePrintfGeneral) {
+    for (double v : {0.0, 1.0, -2.0, 0.5, -1.5e-7, 123456.789, 1e6, 1234567.0, 0.0001, 6.02214076e23}) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%g", v);
+        EXPECT_EQ(FormatGeneral(v), expected);
+        std::snprintf(expected, sizeof expected, "%.15g", v);
+        EXPECT_EQ(FormatGeneral(v, 15), expected);
+    }
+}
+
 TEST(NumberText, ScannerSplitsTokensAndLines) {
     TextScanner scan("solid a\r\n  facet normal 0 0 1\nend");
     EXPECT_EQ(scan.NextToken(), "solid");
@@ -79,6 +89,7 @@ TEST_F(CommaLocale, CannotChangeWhatIsReadOrWritten) {
     EXPECT_EQ(ParseDouble("-3.25e-2"), -3.25e-2);
     EXPECT_EQ(FormatScientific(1.5), "1.500000e+00");
     EXPECT_EQ(FormatScientific(-2.5e-7, 3), "-2.500e-07");
+    EXPECT_EQ(FormatGeneral(0.125), "0.125");
 }
 
 }  // namespace
