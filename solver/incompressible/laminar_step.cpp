@@ -8,6 +8,7 @@
 #include "model/vec_ops.h"
 #include "solver/diffusion/diffuse_explicit.h"
 #include "solver/diffusion/diffuse_implicit_sor.h"
+#include "solver/incompressible/cylindrical_terms.h"
 #include "solver/incompressible/laminar_rhs.h"
 #include "solver/parallel_for.h"
 #include "solver/stencils/cut_stencils.h"
@@ -140,29 +141,15 @@ struct VelocityPass {
     bool kEpsilon;
 };
 
-// e_x = nu ((v(+1) - v(-1)) / (r hx) - u / r^2) - u v / r,
-// e_y = nu (-v / r^2 - (u(+1) - u(-1)) / (r hx)) + u^2 / r: the viscous
-// terms the vector Laplacian adds to the componentwise one, and the
-// centrifugal and Coriolis terms, with x the arc and y radial.
-Vec3 CylindricalTerms(const VelocityPass& p, const GridView<FluidCell>& cells, int i, int j, int k) {
-    const FluidCell& c = cells(i, j, k);
-    const FluidCell& minus = cells(i - 1, j, k);
-    const FluidCell& plus = cells(i + 1, j, k);
-    const double r = p.radius + c.centre[1], hx = p.dx * c.radialMetric;
-    const double nu = p.kEpsilon ? c.effectiveViscosity : p.viscosity;
-    const double u = c.velocity[0], v = c.velocity[1];
-    const double ex = nu * ((plus.velocity[1] - minus.velocity[1]) / (r * hx) - u / (r * r)) - u * v / r;
-    const double ey = nu * (-v / (r * r) - (plus.velocity[0] - minus.velocity[0]) / (r * hx)) + u * u / r;
-    return {ex, ey, 0};
-}
-
 void AdvanceVelocity(const Model& model, const VelocityPass& p, const GridView<FluidCell>& cells, int i, int j,
                      int k) {
     FluidCell& c = cells(i, j, k);
     if (!AdvancedByAdamsBashforth(c, p.fluid)) return;
     Vec3 extra{};
     if (p.cylindrical && c.fluidFraction == 1.0 && c.cellKind != kCellFreeOutflow)
-        extra = CylindricalTerms(p, cells, i, j, k);
+        extra = Add(CylindricalViscousTerms(cells, i, j, k, p.radius, p.dx,
+                                            p.kEpsilon ? c.effectiveViscosity : p.viscosity),
+                    CylindricalInertialTerms(c, p.radius));
     if (p.buoyancy && c.materialRow != 0) {
         const double beta = model.materials[size_t(c.materialRow)].thermalExpansion;
         extra = Minus(extra, Scale(c.bodyAcceleration, beta * (c.temperature - p.meanTemperature)));
