@@ -1,5 +1,6 @@
 // Whole incompressible steps in the frame advance's order on flows with
-// known answers. bench_incompressible_cases runs the full sizes.
+// known answers, at small sizes; bench_incompressible_cases runs the full
+// ones.
 #include <gtest/gtest.h>
 #include <omp.h>
 

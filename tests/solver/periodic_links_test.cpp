@@ -92,5 +92,23 @@ TEST(ApplyPeriodicBoundaries, OtherFluidsAndGridsWithoutLinksStay) {
     }
 }
 
+// The second fluid holds the source of the low link cell: the face
+// pressures of the link and its inner neighbour take the lighter fluid's
+// density times their pressures, the link's from the source.
+TEST(ApplyPeriodicBoundaries, TwoFluidFacePressuresFromTheLighterFluid) {
+    auto m = LinkedBox(0);
+    m->twoFluid = true;
+    m->lighterMaterial = kAir + 1;
+    const double density = m->materials[kAir + 1].density;
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    cells(7, 5, 5).materialRow = kAir + 1;
+    const double inner = cells(4, 5, 5).pressure, source = cells(7, 5, 5).pressure;
+    ApplyPeriodicBoundaries(*m, kAir);
+    EXPECT_EQ(cells(4, 5, 5).boundaryPressure[0], density * inner);
+    EXPECT_EQ(cells(3, 5, 5).boundaryPressure[0], density * source);
+    EXPECT_EQ(cells(3, 5, 5).pressure, source);
+    EXPECT_EQ(cells(3, 6, 5).boundaryPressure[0], 0);  // same fluid on both sides
+}
+
 }  // namespace
 }  // namespace norvanta

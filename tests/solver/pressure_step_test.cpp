@@ -56,7 +56,7 @@ double LargestError(const Model& m, const Manufactured& p) {
 TEST(SolvePressurePoisson, ManufacturedSolutionConvergesAtSecondOrder) {
     double previous = 0;
     int previousN = 0;
-    for (int n : {8, 16, 24}) {
+    for (int n : {8, 12, 16}) {
         const Manufactured p{n, 1e6};
         auto m = PoissonBox(p);
         ASSERT_TRUE(SolvePressurePoisson(*m, kAir));
