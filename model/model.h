@@ -209,6 +209,10 @@ struct Model {
     int32_t regionCount{};
     BoundarySettings boundarySettings{};
     Vec3 forcingAmplitude{};
+    // The forcing of the current step, written by the laminar predictor and
+    // read by the pressure wall condition; no reset clears it, as it outlives
+    // runs within the process.
+    Vec3 forcingAcceleration{};
 
     std::unique_ptr<FemMesh> mesh;  // the imported geometry or mesh
     // The defects of the last imported STL body; not stored in project files.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "flow_support.h"
 #include "model/reset.h"
@@ -13,6 +15,7 @@
 #include "solver/diffusion/diffuse_implicit_sor.h"
 #include "solver/flow_conditions/initial_conditions.h"
 #include "solver/geometry/voxelise.h"
+#include "solver/incompressible/cylindrical_terms.h"
 #include "solver/incompressible/laminar_rhs.h"
 
 namespace norvanta {
@@ -204,6 +207,61 @@ TEST(Cylindrical, XSlotsHoldTheMetricAfterAMovingBodyIsCastAgain) {
     Voxelise(*m, 0, 0);
     InitializeCellsFromMaterials(*m);
     ExpectMetricTimesGridDistances(*m, *flat);
+}
+
+// The viscous momentum terms, the diffusion operator plus the nu terms of
+// the predictor, on a velocity field given in cylindrical components
+// (u along the arc, v radial): the largest over the cells that both see
+// whole, relative to nu times the field's scale over r^2, on a box of the
+// same extent with the spacing h.
+template <class Field>
+double LargestViscousResidual(Field field, double h) {
+    const double nu = 0.1, dt = 0.01;
+    const int n = int(std::lround(0.55 / h)) + 1;
+    auto m = CylindricalBox(n, h);
+    m->timeIncrement = dt;
+    SetField(*m, [&](FluidCell& c, const Vec3& x) {
+        c.velocity = field(x[0] / kRadius, Radius(c));
+        c.effectiveViscosity = nu;
+    });
+    std::vector<FluidCell> before(m->fluidGrid.view().data, m->fluidGrid.view().data + m->fluidGrid.size());
+    DiffuseExplicit(*m, kAir);
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    const GridView<FluidCell> old{before.data(), cells.nx, cells.ny, cells.nz};
+    double largest = 0;
+    for (int i = 3; i <= n - 4; ++i)
+        for (int j = 3; j <= n - 4; ++j)
+            for (int k = 3; k <= n - 4; ++k) {
+                const Vec3 diffusion = Scale(Minus(cells(i, j, k).velocity, old(i, j, k).velocity), 1 / dt);
+                const Vec3 residual =
+                    Add(diffusion, CylindricalViscousTerms(old, i, j, k, kRadius, m->cellSize[0], nu));
+                const double r = Radius(old(i, j, k));
+                largest = std::max(largest, VecLength(residual) * r * r / (nu * VecLength(old(i, j, k).velocity)));
+            }
+    return largest;
+}
+
+TEST(Cylindrical, ViscousTermsVanishAtSecondOrderOnExactFields) {
+    const double omega = 3, b = 0.4, q = 0.7, u = 2;
+    struct Case {
+        const char* name;
+        std::function<Vec3(double, double)> field;  // of theta and r
+    };
+    const Case cases[] = {
+        {"u = omega r", [&](double, double r) { return Vec3{omega * r, 0, 0}; }},
+        {"u = B / r", [&](double, double r) { return Vec3{b / r, 0, 0}; }},
+        {"v = Q / r", [&](double, double r) { return Vec3{0, q / r, 0}; }},
+        {"uniform", [&](double theta, double) { return Vec3{-u * std::sin(theta), u * std::cos(theta), 0}; }},
+    };
+    // u = omega r is exact to rounding; the others fall as h^2 (observed
+    // orders 1.84 for B/r and Q/r, 2.0 for the uniform velocity).
+    for (const Case& c : cases) {
+        const double coarse = LargestViscousResidual(c.field, 0.025),
+                     fine = LargestViscousResidual(c.field, 0.0125);
+        if (fine < 1e-11) continue;
+        EXPECT_NEAR(std::log2(coarse / fine), 2.0, 0.2) << c.name;
+        EXPECT_LT(fine, 1e-3) << c.name;
+    }
 }
 
 }  // namespace

@@ -5,32 +5,18 @@
 #include <functional>
 #include <memory>
 
+#include "flow_cases.h"
 #include "model/boundary_kinds.h"
 #include "solver_support.h"
 
 namespace norvanta::test_support {
 
-constexpr int kAir = 2;  // the first fluid row of the default table
+using flow_cases::kAir;
 
-// A lattice of uncut interior cells of the Environment (region 1, air),
-// every cell whole fluid; the lattice's cell centres start at gridMin.
+// flow_cases::FluidBox, which must succeed.
 inline std::unique_ptr<Model> MakeFluidBox(CellCounts counts, Vec3 spacing, Vec3 gridMin = {}) {
-    auto m = MakeLatticeModel(counts, spacing, gridMin);
-    FillDefaultMaterials(*m);
-    m->primaryFluid = kAir;
-    m->solveVelocity = true;
-    m->hasTemperature = true;
-    m->materials[kAir].layer = 1;
-    Region(*m, 1)->materialRow = kAir;
-    const GridView<FluidCell> cells = m->fluidGrid.view();
-    for (size_t n = 0; n < cells.size(); ++n) {
-        FluidCell& c = cells.data[n];
-        c.materialRow = kAir;
-        c.fluidFraction = 1.0;
-        c.solid = 0;
-        c.regionId = 1;
-        c.cellKind = kCellInterior;
-    }
+    auto m = flow_cases::FluidBox(counts, spacing, gridMin);
+    EXPECT_TRUE(m);
     return m;
 }
 
@@ -71,10 +57,7 @@ struct SineMode {
 
 // Sets a cell field from the cell indices on every cell.
 inline void SetByIndex(Model& m, const std::function<void(FluidCell&, int, int, int)>& set) {
-    const GridView<FluidCell> cells = m.fluidGrid.view();
-    for (int i = 0; i < cells.nx; ++i)
-        for (int j = 0; j < cells.ny; ++j)
-            for (int k = 0; k < cells.nz; ++k) set(cells(i, j, k), i, j, k);
+    flow_cases::ForEachCell(m, set);
 }
 
 }  // namespace norvanta::test_support

@@ -1,0 +1,64 @@
+// Whole incompressible steps in the frame advance's order on flows with
+// known answers, at small sizes; bench_incompressible_cases runs the full
+// ones.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "flow_support.h"
+
+namespace norvanta {
+namespace {
+
+using namespace test_support;
+using namespace flow_cases;
+
+// A closed box of 8 cells a side for 200 steps (the bench: 16 and 1,000).
+TEST(IncompressibleStep, HydrostaticRestInAClosedBox) {
+    const RestResult r = RunHydrostaticRest(8, 200);
+    ASSERT_TRUE(r.stepped);
+    EXPECT_LT(r.speed, 0.01 * r.gt);
+    EXPECT_LE(r.speed, r.speedAtHalf);
+    EXPECT_LT(r.gradientError, 0.01);
+}
+
+TEST(IncompressibleStep, TaylorGreenVortexDecaysAtTheViscousRate) {
+    const DecayResult r = RunTaylorGreen(32);
+    ASSERT_TRUE(r.stepped);
+    EXPECT_NEAR(r.ratio, 1.0, 0.02) << "after t = " << r.time;
+}
+
+// The parallel passes of the predictor, the gradient and the correction
+// give the same bits for 1 and 8 threads; three sweep planes keep the
+// Poisson solve in one block for both.
+TEST(IncompressibleStep, OneAndEightThreadsGiveIdenticalSteps) {
+    std::vector<FluidCell> result[2];
+    int run = 0;
+    for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        auto m = ClosedBox(3, 0.05);
+        m->solveTemperature = true;
+        m->materials[kAir].thermalExpansion = 3e-3;
+        m->iterationNumber = 50;
+        SetTimeIncrement(*m, 1e-3);
+        m->forcingAmplitude = {0.3, 0, -9.81};
+        SetViscosity(*m, 1e-3);
+        SetField(*m, [](FluidCell& c, const Vec3& x) {
+            if (c.materialRow == 0) return;
+            c.velocity = {std::sin(7 * x[1]), std::cos(5 * x[2]), x[0] * x[1]};
+            c.temperature = 300 + 10 * std::sin(3 * x[0] + x[2]);
+        });
+        for (int step = 0; step < 3; ++step) ASSERT_TRUE(Step(*m));
+        const GridView<FluidCell> cells = m->fluidGrid.view();
+        result[run++].assign(cells.data, cells.data + cells.size());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+    ASSERT_EQ(result[0].size(), result[1].size());
+    EXPECT_EQ(std::memcmp(result[0].data(), result[1].data(), result[0].size() * sizeof(FluidCell)), 0);
+}
+
+}  // namespace
+}  // namespace norvanta
