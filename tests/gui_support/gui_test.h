@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "model/mesh.h"
+#include "tests/support/cube_facets.h"
 
 namespace norvanta::test {
 
@@ -87,23 +88,6 @@ inline int CountNot(const QImage& image, QRgb background, QRect area = {}) {
         for (int x = area.left(); x <= area.right(); ++x)
             if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) ++count;
     return count;
-}
-
-// Appends the 12 facets of an axis-aligned cube, wound counter-clockwise
-// seen from outside as an STL body is, all of one surface type.
-inline void AddCube(FemMesh& mesh, const Vec3& c, double half, int32_t surfaceType) {
-    auto p = [&](int x, int y, int z) { return Vec3{c[0] + x * half, c[1] + y * half, c[2] + z * half}; };
-    const int quads[6][4][3] = {
-        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},      {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-        {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},      {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-        {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},      {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-    };
-    for (const auto& q : quads) {
-        const Vec3 a = p(q[0][0], q[0][1], q[0][2]), b = p(q[1][0], q[1][1], q[1][2]);
-        const Vec3 d = p(q[2][0], q[2][1], q[2][2]), e = p(q[3][0], q[3][1], q[3][2]);
-        AppendTriangle(mesh, a, b, d, 0).surfaceType = surfaceType;
-        AppendTriangle(mesh, a, d, e, 0).surfaceType = surfaceType;
-    }
 }
 
 // A scratch folder of this test process, removed with it.

@@ -6,25 +6,14 @@
 #include <vector>
 
 #include "model/mesh.h"
+#include "tests/support/cube_facets.h"
 
 namespace norvanta {
 namespace {
 
-// An axis-aligned cube of twelve facets wound counter-clockwise from outside.
 std::vector<MeshElement> Cube(const Vec3& c, double half) {
     FemMesh mesh;
-    auto p = [&](int x, int y, int z) { return Vec3{c[0] + x * half, c[1] + y * half, c[2] + z * half}; };
-    const int quads[6][4][3] = {
-        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},  {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-        {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},  {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
-        {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},  {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-    };
-    for (const auto& q : quads) {
-        const Vec3 a = p(q[0][0], q[0][1], q[0][2]), b = p(q[1][0], q[1][1], q[1][2]);
-        const Vec3 d = p(q[2][0], q[2][1], q[2][2]), e = p(q[3][0], q[3][1], q[3][2]);
-        AppendTriangle(mesh, a, b, d, 0);
-        AppendTriangle(mesh, a, d, e, 0);
-    }
+    test::AddCube(mesh, c, half, 0);
     return mesh.facets;
 }
 
