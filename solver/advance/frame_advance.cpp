@@ -73,10 +73,37 @@ void EndStep(Model& model, const AdvanceCalls& calls) {
     ++model.stepCount;
 }
 
+// Shows frame currentFrame and makes the one after it (the first after the
+// last) the next, with its time and step.
+bool ShowNextStoredFrame(Model& model, const AdvanceCalls& calls) {
+    if (model.frames.empty()) {
+        model.resultsLoaded = false;
+        return false;
+    }
+    if (model.currentFrame >= model.frames.size()) model.currentFrame = 0;
+    const size_t shown = model.currentFrame;
+    // A frame that does not fit the grid leaves the fields as they are; the
+    // replay still moves on so that the others are shown.
+    static_cast<void>(calls.loadFrame(shown));
+    model.time = model.frames[shown].time;
+    calls.updateGeometryForStep();
+    if (model.replayFrameCount == 0) {
+        calls.initializeCellsFromMaterials();
+        calls.updateCutCellNormals();
+    }
+    ++model.replayFrameCount;
+    const size_t next = (shown + 1) % model.frames.size();
+    model.currentFrame = next;
+    model.time = model.frames[next].time;
+    model.stepCount = model.frames[next].step;
+    return true;
+}
+
 }  // namespace
 
 AdvanceCalls SolverAdvanceCalls(Model& model, Data& data) {
     AdvanceCalls calls;
+    calls.loadFrame = [&model](size_t index) { return LoadFrame(model, index); };
     // Of the geometry update only its time-increment rule is in the program.
     calls.updateGeometryForStep = [&model] { AdaptTimeIncrement(model); };
     calls.initializeCellsFromMaterials = [&model] { InitializeCellsFromMaterials(model); };
@@ -117,7 +144,8 @@ bool AdvanceFrame(Model& model, const AdvanceCalls& calls) {
         model.resultsLoaded = false;
         return false;
     }
-    if (!model.running) return false;
+    if (!model.running)
+        return model.resultsLoaded && !model.replayPaused && ShowNextStoredFrame(model, calls);
     if (const Status start = CheckStartCalculation(model); !start) {
         StopRun(model, start.reason());
         return false;

@@ -4,6 +4,7 @@
 // time increment and the per-step time-increment rule. Every call into the
 // physics and the file goes through AdvanceCalls, so the order is testable
 // and steps not in the program yet are added as hooks.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -15,6 +16,7 @@ namespace norvanta {
 class Data;
 
 struct AdvanceCalls {
+    std::function<bool(size_t index)> loadFrame;
     std::function<void()> updateGeometryForStep;
     std::function<void()> initializeCellsFromMaterials;
     std::function<void()> initializeUniformFlow;
@@ -46,7 +48,8 @@ AdvanceCalls SolverAdvanceCalls(Model& model, Data& data);
 // does not apply.
 Status CheckStartCalculation(const Model& model);
 
-// True when the call completed a time step. Clears running, with the reason
+// True when the call completed a time step or showed the next stored frame
+// of a replay, which runs through the frames in order and wraps. Clears running, with the reason
 // in runStopReason, when there is no grid, the start check refuses, the
 // boundary conditions or the frame output fail, or steps keep failing.
 bool AdvanceFrame(Model& model, const AdvanceCalls& calls);

@@ -33,6 +33,10 @@ struct Recorder {
 
     AdvanceCalls Table() {
         AdvanceCalls t;
+        t.loadFrame = [this](size_t index) {
+            calls.push_back("load " + std::to_string(index));
+            return true;
+        };
         auto note = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
         auto noteFluid = [this](std::string name) {
             return [this, name](int fluid) { calls.push_back(name + " " + std::to_string(fluid)); };
@@ -311,6 +315,66 @@ TEST(AdvanceFrame, GuardsMakeNoCalls) {
         EXPECT_EQ(m.running, wasRunning && !c.refused && m.gridAllocated);
         EXPECT_FALSE(m.resultsLoaded);
     }
+}
+
+// A replay (not running) of frames with these times, step 10 x (index + 1).
+void StartReplay(Model& m, const std::vector<double>& times) {
+    m.gridAllocated = true;
+    m.resultsLoaded = true;
+    m.replayPaused = false;
+    for (size_t f = 0; f < times.size(); ++f) {
+        m.frames.emplace_back();
+        m.frames.back().time = times[f];
+        m.frames.back().step = int32_t(10 * (f + 1));
+    }
+}
+
+TEST(AdvanceFrame, ReplayShowsTheFramesInOrderAndStartsAgainAtTheFirst) {
+    Model m;
+    StartReplay(m, {0.01, 0.02, 0.03});
+    Recorder r(m);
+    const AdvanceCalls t = r.Table();
+    ASSERT_TRUE(AdvanceFrame(m, t));
+    EXPECT_EQ(r.calls, (Calls{"load 0", "geometry", "cells", "normals"}));
+    EXPECT_EQ(m.time, 0.02);
+    EXPECT_EQ(m.stepCount, 20);
+    const double nextTimes[] = {0.03, 0.01, 0.02};
+    const int nextSteps[] = {30, 10, 20};
+    for (int call = 0; call < 3; ++call) {
+        r.calls.clear();
+        ASSERT_TRUE(AdvanceFrame(m, t));
+        EXPECT_EQ(r.calls, (Calls{"load " + std::to_string((call + 1) % 3), "geometry"}));
+        EXPECT_EQ(m.time, nextTimes[call]);
+        EXPECT_EQ(m.stepCount, nextSteps[call]);
+    }
+    EXPECT_EQ(m.replayFrameCount, 4);
+}
+
+TEST(AdvanceFrame, ReplayMovesOnPastFramesOfEqualTime) {
+    Model m;
+    StartReplay(m, {0.01, 0.01, 0.02});
+    Recorder r(m);
+    const AdvanceCalls t = r.Table();
+    for (int call = 0; call < 3; ++call) ASSERT_TRUE(AdvanceFrame(m, t));
+    EXPECT_EQ(Entries(r.calls, "load 1").size(), 1u);
+    EXPECT_EQ(Entries(r.calls, "load 2").size(), 1u);
+    EXPECT_EQ(m.currentFrame, 0u);
+}
+
+TEST(AdvanceFrame, NoReplayWithoutFramesOrWhilePaused) {
+    Model m;
+    StartReplay(m, {});
+    Recorder r(m);
+    EXPECT_FALSE(AdvanceFrame(m, r.Table()));
+    EXPECT_FALSE(m.resultsLoaded);
+    Model paused;
+    StartReplay(paused, {0.01});
+    paused.replayPaused = true;
+    Recorder p(paused);
+    EXPECT_FALSE(AdvanceFrame(paused, p.Table()));
+    EXPECT_TRUE(paused.resultsLoaded);
+    EXPECT_TRUE(r.calls.empty());
+    EXPECT_TRUE(p.calls.empty());
 }
 
 TEST(CheckStartCalculation, AcceptsALaminarRunAndAUsableCylinder) {
