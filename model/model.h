@@ -91,6 +91,9 @@ struct Model {
     double lastPressureMax{};
     int32_t replayFrameCount{};
     int64_t endTagPos{};
+    // Why the run last stopped by itself, for the status bar; empty otherwise.
+    std::string runStopReason;
+    int32_t failedAdvanceCalls{};  // calls in a row that made no step
     AnalysisKind analysisKind{};
 
     // Solver options

@@ -16,9 +16,14 @@ double LoadFrameAtTime(Model& model, double t) {
         }
         ++f;
     }
-    model.currentFrame = f;
-    const ResultFrame& frame = model.frames[f];
-    if (!model.fluidGrid.allocated() || model.fluidGrid.counts() != frame.counts) return -1.0;
+    return LoadFrame(model, f) ? model.frames[f].time : -1.0;
+}
+
+bool LoadFrame(Model& model, size_t index) {
+    if (index >= model.frames.size()) return false;
+    model.currentFrame = index;
+    const ResultFrame& frame = model.frames[index];
+    if (!model.fluidGrid.allocated() || model.fluidGrid.counts() != frame.counts) return false;
 
     if (model.twoFluid) {
         model.interfaceNodes = frame.interfaceNodes;
@@ -64,7 +69,7 @@ double LoadFrameAtTime(Model& model, double t) {
             c.history[3][1] = c.history[3][0];
         }
     }
-    return frame.time;
+    return true;
 }
 
 }  // namespace norvanta

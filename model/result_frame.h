@@ -1,6 +1,7 @@
 #pragma once
 // Stored time levels of a fluid run, kept as 32-bit floats as in the file so
 // that many frames fit in memory.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,5 +41,10 @@ struct ResultFrame {
 // returns its time, or -1.0 past the last frame or when the grid is not
 // allocated with the frame's counts (then nothing changes).
 double LoadFrameAtTime(Model& model, double t);
+
+// Makes frame `index` current and copies it into the grids; false when
+// there is no such frame or the grid does not fit it (then only the current
+// frame may change).
+bool LoadFrame(Model& model, size_t index);
 
 }  // namespace norvanta
