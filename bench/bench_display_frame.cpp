@@ -42,14 +42,8 @@ bool SetUp(Model& m) {
         std::printf("%s\n", read.reason().c_str());
         return false;
     }
-    for (size_t a = 0; a < 3; ++a) {
-        const double d = m.geometryExtent[a] / kMeshNumber;
-        m.gridMin[a] = m.domainMin[a] - 3.5 * d;
-        m.gridMax[a] = m.domainMax[a] + 3.5 * d;
-        m.cellCount[a] = kMeshNumber + 7;
-        m.cellSize[a] = (m.gridMax[a] - m.gridMin[a]) / (m.cellCount[a] - 1);
-        m.halfExtent[a] = (m.gridMax[a] - m.gridMin[a]) / 2;
-    }
+    LayGridAroundGeometry(m, kMeshNumber);
+    for (size_t a = 0; a < 3; ++a) m.halfExtent[a] = (m.gridMax[a] - m.gridMin[a]) / 2;
     m.regionCount = 3;
     for (int r = 0; r < 3; ++r) m.regions[size_t(r)] = std::make_unique<RegionRecord>(DefaultRegionRecord(m, r));
     m.regions[kSphere]->materialRow = 2 + m.fluidMaterialCount;

@@ -60,13 +60,7 @@ void MakeGeometry(Model& model) {
 }
 
 bool LayGrid(Model& model, int meshNumber) {
-    for (size_t a = 0; a < 3; ++a) {
-        const double d = model.geometryExtent[a] / meshNumber;
-        model.gridMin[a] = model.domainMin[a] - 3.5 * d;
-        model.gridMax[a] = model.domainMax[a] + 3.5 * d;
-        model.cellCount[a] = meshNumber + 7;
-        model.cellSize[a] = (model.gridMax[a] - model.gridMin[a]) / (model.cellCount[a] - 1);
-    }
+    LayGridAroundGeometry(model, meshNumber);
     return AllocateCellGrid(model) && InitializeLattice(model);
 }
 

@@ -141,4 +141,14 @@ void CenterDomainBox(Model& model) {
     model.forcingAmplitude = model.boundarySettings.acceleration;
 }
 
+void LayGridAroundGeometry(Model& model, int meshNumber) {
+    for (size_t a = 0; a < 3; ++a) {
+        const double d = model.geometryExtent[a] / meshNumber;
+        model.gridMin[a] = model.domainMin[a] - 3.5 * d;
+        model.gridMax[a] = model.domainMax[a] + 3.5 * d;
+        model.cellCount[a] = meshNumber + 7;
+        model.cellSize[a] = (model.gridMax[a] - model.gridMin[a]) / (model.cellCount[a] - 1);
+    }
+}
+
 }  // namespace norvanta

@@ -31,6 +31,11 @@ bool UsesCylindricalMetric(const Model& model);
 // plasma model, and the lattice once boundary conditions are set.
 Status SetUpGridsAfterMesh(Model& model);
 
+// The grid box the mesh dialog lays around the geometry: the domain box
+// grown by three and a half cells on every side, N = mesh number + 7 cells
+// per axis, and their spacing.
+void LayGridAroundGeometry(Model& model, int meshNumber);
+
 // Domain box symmetric about the origin from the geometry extents; the
 // forcing amplitude takes the boundary acceleration.
 void CenterDomainBox(Model& model);

@@ -35,16 +35,10 @@ inline std::unique_ptr<Model> MakeLatticeModel(CellCounts counts, Vec3 spacing, 
     return m;
 }
 
-// The grid box the mesh dialog lays around the geometry: the geometry box
-// grown by three and a half cells on every side, N = mesh number + 7.
-inline void LayGridAroundGeometry(Model& m, int meshNumber) {
-    for (size_t a = 0; a < 3; ++a) {
-        const double d = m.geometryExtent[a] / meshNumber;
-        m.gridMin[a] = m.domainMin[a] - 3.5 * d;
-        m.gridMax[a] = m.domainMax[a] + 3.5 * d;
-        m.cellCount[a] = meshNumber + 7;
-        m.cellSize[a] = (m.gridMax[a] - m.gridMin[a]) / (m.cellCount[a] - 1);
-    }
+// The mesh dialog's grid around the geometry, with the default regions and
+// the lattice laid out.
+inline void LayGridAndLattice(Model& m, int meshNumber) {
+    LayGridAroundGeometry(m, meshNumber);
     AddDefaultRegions(m);
     ASSERT_TRUE(AllocateCellGrid(m));
     ASSERT_TRUE(InitializeLattice(m));
@@ -61,7 +55,7 @@ inline std::unique_ptr<Model> ImportFixture(const std::string& name, int meshNum
     Data data;
     Status read = data.ImportStl(*m, FixturePath(name));
     EXPECT_TRUE(read) << read.reason();
-    LayGridAroundGeometry(*m, meshNumber);
+    LayGridAndLattice(*m, meshNumber);
     return m;
 }
 
