@@ -127,17 +127,19 @@ TEST_F(Export, WritesTheChosenFileAndRemembersItsPath) {
 
 TEST_F(Export, AFileThatCannotBeWrittenIsToldAndNothingIsLeft) {
     MakeResult();
-    const std::string path = files_.Write("placeholder", "");
-    const std::string folder = std::filesystem::path(path).parent_path() / "missing" / "result.csv";
-    ChooseInNextFileDialog(folder);
+    const std::string path = files_.Write("result.csv", "");
+    std::filesystem::remove(path);
+    // A folder where the file is written before it takes its name.
+    std::filesystem::create_directory(path + ".saving");
+    ChooseInNextFileDialog(path);
     QString told;
     AnswerDialog<QMessageBox>([&](QMessageBox& box) {
         told = box.windowTitle() + "|" + box.text();
         box.accept();
     });
     Trigger(kExport);
-    EXPECT_EQ(told.toStdString(), "Norvanta ver2.0|Can not write the file " + folder + ".");
-    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(told.toStdString(), "Norvanta ver2.0|Can not write the file " + path + ".");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace
