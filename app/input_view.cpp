@@ -21,6 +21,7 @@
 #include "app/my_tree_ctrl.h"
 #include "files/number_text.h"
 #include "model/region_commands.h"
+#include "model/result_frame.h"
 #include "view/display/surface_force.h"
 
 namespace norvanta {
@@ -417,8 +418,7 @@ void CInputView::RefreshResults() {
     if (!m) return;
     const int tab = tabs_->currentIndex();
     // A replayed frame's time: time already holds the next one's.
-    const bool replay = m->resultsLoaded && m->currentFrame < m->frames.size();
-    values_.time = FormatGeneral(replay ? m->frames[m->currentFrame].time : m->time);
+    values_.time = FormatGeneral(ShownTime(*m));
     if (m->resultTab >= 0 && m->resultTab < int(m->arrowScale.size()))
         values_.arrowScale = m->arrowScale[size_t(m->resultTab)];
     const bool yPlusShown = tab == 0 && m->stepCount > 0 && m->yPlusMax > 0 && (m->running || m->replayPaused);

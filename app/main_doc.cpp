@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "app/commands.h"
+#include "app/export_file_dialog.h"
 #include "app/input_view.h"
 #include "app/norvanta_app.h"
 #include "view/text_view.h"
@@ -145,6 +146,24 @@ void CMainDoc::OnFileSave() {
         if (!path.empty()) saved = data_->SaveFem(model, path);
     }
     if (!saved) ShowFailure(path, saved);
+}
+
+void CMainDoc::OnExport() {
+    data_ = std::make_unique<Data>();
+    Model& model = *model_;
+    if (model.stepCount < 1) return;
+    const std::string path = ChooseFile(QFileDialog::AcceptSave, "csv");
+    if (path.empty()) return;
+    model.csvPath = path;
+    const SpeciesTables none;
+    const Status written = data_->Export(model, inputView_ ? inputView_->speciesTables() : none, path);
+    if (!written) ShowMessage(written.reason());
+}
+
+void CMainDoc::OnExportOption() {
+    data_ = std::make_unique<Data>();
+    export_file dialog(*model_, DialogParent());
+    if (dialog.exec() == QDialog::Accepted) dialog.Store(*model_);
 }
 
 }  // namespace norvanta

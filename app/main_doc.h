@@ -41,10 +41,9 @@ public:
     void OnOpenSimulationFdm() { OnLoad(FileKind::Dsf); }
     void OnOpenSimulationFem() { OnLoad(FileKind::Fem); }
     void OnFileSave();
-    // CSV export and its options land here with the export; until then
-    // these commands do nothing.
-    void OnExport() {}
-    void OnExportOption() {}
+    // The shown flow state as a CSV file, once a step has been made.
+    void OnExport();
+    void OnExportOption();
 
     // Imports or opens a chosen file; a failure's reason is shown in a
     // message box and returned.

@@ -31,6 +31,7 @@ void CPickOpenGLView::SetResultDisplayCalls() {
     calls.computeDensityRange = onModel(ComputeDensityRange);
     calls.buildDensitySurface = onModel(BuildDensitySurface);
     calls.drawFluidResults = [this] { DrawFluidResults(); };
+    calls.drawStreamlines = [this] { DrawStreamlines(); };
     calls.computeVoltageRange = onModel(ComputeVoltageRange);
     calls.computeElectricFieldRange = onModel(ComputeElectricFieldRange);
     calls.computeHeatFluxRange = onModel(ComputeHeatFluxRange);

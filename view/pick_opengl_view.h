@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "view/display/streamlines.h"
 #include "view/scene_calls.h"
 #include "view/track_opengl_view.h"
 
@@ -37,6 +38,8 @@ public:
     // The state of a fluid model: section arrows, body surface, contours,
     // interface and streamlines.
     void DrawFluidResults();
+    // The streamlines of the shown vector field, coloured by speed.
+    void DrawStreamlines();
     // The colour bar and texts of the quantity on display, over the scene.
     void DrawLegend();
     // A lit arrow of length and colour by |vector| against the quantity's
@@ -82,6 +85,7 @@ private:
     std::vector<uint32_t> faceStates_;
     // The arrays the picture's faces are drawn from, kept between frames.
     std::vector<float> faceVertices_, faceNormals_;
+    Streamlines streamlines_;
     std::array<float, 4> clearColour_{0, 0, 0, 0};
 };
 
