@@ -28,6 +28,7 @@ struct Recorder {
     Calls calls;
     std::deque<bool> pressure;
     bool alwaysFail = false;
+    Status geometry = Status::Ok();
     Status conditions = Status::Ok();
     Status output = Status::Ok();
 
@@ -44,6 +45,7 @@ struct Recorder {
         t.updateGeometryForStep = [this] {
             calls.push_back("geometry");
             AdaptTimeIncrement(model);
+            return geometry;
         };
         t.initializeCellsFromMaterials = note("cells");
         t.initializeUniformFlow = note("uniform");
