@@ -1,0 +1,309 @@
+// The per-step geometry update: which calls each path makes and in what
+// order, the patch velocities of the picked groups, the placement of moving
+// triangles and the rigid-body velocity of moving regions' cells.
+#include "solver/advance/geometry_update.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/boundary_kinds.h"
+#include "solver_support.h"
+
+namespace norvanta {
+namespace {
+
+using namespace test_support;
+using Calls = std::vector<std::string>;
+
+constexpr int kAir = 2;
+constexpr int kWater = 3;
+
+// Records every call by name; triangles are named by their ordinal, T0...
+struct GeometryRecorder {
+    explicit GeometryRecorder(Model& m) : model(m) {}
+
+    Model& model;
+    Calls calls;
+    std::vector<Vec3> patchVelocities;  // of every velocity patch, in order
+
+    std::string Name(const MeshElement& t) const {
+        return "T" + std::to_string(&t - model.mesh->facets.data());
+    }
+
+    GeometryCalls Table() {
+        GeometryCalls t;
+        auto note = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
+        auto noteTriangle = [this](std::string name) {
+            return [this, name](const MeshElement& tri) { calls.push_back(name + " " + Name(tri)); };
+        };
+        t.adaptTimeIncrement = note("adapt");
+        t.resetModel = [this](unsigned flags) { calls.push_back("reset " + std::to_string(flags)); };
+        t.setupTwoFluids = note("setup");
+        t.voxelizeTriangle = [this](const MeshElement& tri, int layer) {
+            calls.push_back("voxelize " + std::to_string(layer) + " " + Name(tri));
+            return Status::Ok();
+        };
+        t.classifyCutCells = [this](int layer, int object) {
+            calls.push_back("classify " + std::to_string(layer) + " " + std::to_string(object));
+            return Status::Ok();
+        };
+        t.clearLayerCutData = [this](int layer) { calls.push_back("clear " + std::to_string(layer)); };
+        t.copyLayerZeroHits = [this](int layer) {
+            calls.push_back("copy " + std::to_string(layer));
+            return Status::Ok();
+        };
+        t.assignCellDensities = note("densities");
+        t.assignCellMaterials = note("materials");
+        t.markFluid2Cells = note("fluid 2 cells");
+        t.buildInterfaceList = note("interface list");
+        t.updateInterfaceNodes = note("interface nodes");
+        t.buildInterfaceSurface = note("interface surface");
+        t.applyMovingObjectVelocity = note("moving velocity");
+        t.markVelocityPatch = [this](const Vec3& velocity, const MeshElement& tri) {
+            calls.push_back("velocity patch " + Name(tri));
+            patchVelocities.push_back(velocity);
+        };
+        t.markOutflowPatch = noteTriangle("outflow patch");
+        t.markSlipPatch = noteTriangle("slip patch");
+        t.markPeriodicPatch = [this](MeshElement& tri) { calls.push_back("periodic patch " + Name(tri)); };
+        return t;
+    }
+};
+
+Calls Join(std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+Calls Containing(const Calls& calls, const std::string& part) {
+    Calls found;
+    for (const std::string& c : calls)
+        if (c.find(part) != std::string::npos) found.push_back(c);
+    return found;
+}
+
+void SetTriangle(MeshElement& t, const Vec3& a, const Vec3& b, const Vec3& c) {
+    t.vertices[0] = t.referenceVertices[0] = a;
+    t.vertices[1] = t.referenceVertices[1] = b;
+    t.vertices[2] = t.referenceVertices[2] = c;
+}
+
+void AddRegion(Model& m, int r) {
+    m.regionCount = std::max(m.regionCount, r + 1);
+    m.regions[size_t(r)] = std::make_unique<RegionRecord>(DefaultRegionRecord(m, r));
+}
+
+void SetGroup(Model& m, int g, const std::vector<uint32_t>& ordinals) {
+    SelectionGroups& s = *m.selectionGroups;
+    s.groupCount = std::max(s.groupCount, g + 1);
+    s.groupMemberCount[size_t(g)] = int32_t(ordinals.size()) - 1;
+    for (size_t e = 0; e < ordinals.size(); ++e) s.groupMembers[size_t(g)][e] = ordinals[e];
+    s.groupArea[size_t(g)] = 0.01;
+}
+
+// No grid: the recorder's calls touch nothing. T0 is an inflow face of the
+// Enclosure (group 0), T1 and T2 faces of a solid obstacle, region 2, that
+// turns (group 1), T3 a second-fluid facet of region 3, of water.
+std::unique_ptr<Model> OrderModel() {
+    auto m = std::make_unique<Model>();
+    for (int r = 0; r <= 3; ++r) AddRegion(*m, r);
+    m->primaryFluid = kAir;
+    m->regions[1]->materialRow = kAir;
+    RegionRecord& body = *m->regions[2];
+    body.isSolid = 1;
+    body.materialRow = 0;
+    body.rotationControl = body.moveGeometry = 1;
+    body.rotationAxis = {0, 0, 1};
+    body.angularVelocity = 1;
+    m->regions[3]->materialRow = kWater;
+    m->secondFluid = kWater;
+    m->materials[kWater].layer = 2;
+    FemMesh& mesh = MeshOf(*m);
+    mesh.facets.resize(4);
+    const int owners[4] = {0, 2, 2, 3};
+    for (int n = 0; n < 4; ++n) {
+        SetTriangle(mesh.facets[size_t(n)], {0, 0, double(n)}, {1, 0, double(n)}, {0, 1, double(n)});
+        mesh.facets[size_t(n)].ownerRegion = owners[n];
+    }
+    mesh.facets[0].surfaceType = kSurfaceInflow;
+    mesh.facets[3].secondFluidFacet = 1;
+    SetGroup(*m, 0, {0});
+    SetGroup(*m, 1, {1, 2});
+    m->boundarySettings.vectorMode = 1;
+    m->solveVelocity = true;
+    return m;
+}
+
+const Calls kObstaclesInLayerZero = {"voxelize 0 T0", "voxelize 0 T1", "voxelize 0 T2", "classify 0 0"};
+const Calls kObjectsInLayerOne = {"voxelize 1 T1", "voxelize 1 T2", "classify 1 2", "clear 1",
+                                  "voxelize 1 T3", "classify 1 3", "clear 1"};
+const Calls kOneFluid = Join({{"reset 3", "setup"}, kObstaclesInLayerZero, kObjectsInLayerOne,
+                              {"densities", "materials", "copy 1", "classify 1 -1"}});
+const Calls kTwoFluidBodies = {"voxelize 0 T0", "voxelize 0 T1", "voxelize 0 T2", "classify 0 0",
+                               "voxelize 1 T1", "voxelize 1 T2", "classify 1 2", "clear 1",
+                               "interface nodes", "materials", "interface surface",
+                               "copy 1", "classify 1 -1", "copy 2", "classify 2 -1"};
+const Calls kSecondFluidSetUp = {"reset 7", "voxelize 2 T3", "classify 2 3", "clear 2", "densities",
+                                 "materials", "fluid 2 cells", "interface list", "reset 7"};
+const Calls kPatches = {"velocity patch T0"};
+
+TEST(UpdateGeometryForStep, CallsOfTheFixedMovingReplayAndTwoFluidPaths) {
+    struct Case {
+        const char* name;
+        void (*set)(Model&);
+        Calls expected;
+        bool readyAfter;
+    };
+    const Case cases[] = {
+        {"fixed, first step", [](Model&) {}, Join({{"adapt"}, kOneFluid, kPatches}), true},
+        {"fixed, first step tried again", [](Model& m) { m.geometryReady = true; },
+         Join({{"adapt"}, kOneFluid, kPatches}), true},
+        {"fixed, later step", [](Model& m) { m.time = 0.5; m.geometryReady = true; }, {"adapt"}, true},
+        {"fixed, later step of a rotating region",
+         [](Model& m) { m.time = 0.5; m.geometryReady = true; m.hasRotation = true; },
+         {"adapt", "moving velocity"}, true},
+        {"fixed, no velocity solved", [](Model& m) { m.solveVelocity = false; },
+         Join({{"adapt"}, kOneFluid}), false},
+        {"moving, later step",
+         [](Model& m) { m.time = 0.5; m.geometryReady = m.movingGeometry = m.hasRotation = true; },
+         Join({{"adapt"}, kOneFluid, {"moving velocity"}, kPatches}), true},
+        {"moving translation, later step",
+         [](Model& m) { m.time = 0.5; m.geometryReady = m.movingGeometry = m.hasVelocity = true; },
+         Join({{"adapt"}, kOneFluid, {"moving velocity"}, kPatches}), true},
+        {"replay, first frame", [](Model& m) { m.time = 0.5; m.resultsLoaded = true; },
+         Join({{"adapt"}, kOneFluid, kPatches}), true},
+        {"replay, later frame", [](Model& m) { m.time = 0.5; m.resultsLoaded = m.geometryReady = true; },
+         {"adapt"}, true},
+        {"replay of translating bodies",
+         [](Model& m) {
+             m.time = 0.5;
+             m.resultsLoaded = m.geometryReady = m.movingGeometry = m.hasVelocity = true;
+         },
+         {"adapt", "velocity patch T0", "reset 3", "setup", "voxelize 0 T0", "voxelize 0 T1",
+          "voxelize 0 T2", "classify 0 0", "densities", "materials"},
+         true},
+        {"two fluids, first step", [](Model& m) { m.twoFluid = true; },
+         Join({{"adapt", "setup"}, kSecondFluidSetUp, kTwoFluidBodies, kPatches}), true},
+        {"two fluids, later step on a new grid",
+         [](Model& m) { m.twoFluid = true; m.time = 0.5; m.stepCount = 40; },
+         Join({{"adapt", "setup", "reset 7", "voxelize 2 T3", "classify 2 3", "clear 2", "densities",
+                "materials", "fluid 2 cells", "reset 7"},
+               kTwoFluidBodies}),
+         false},
+        {"two fluids, later step",
+         [](Model& m) { m.twoFluid = true; m.time = 0.5; m.stepCount = 5; m.geometryReady = true; },
+         Join({{"adapt", "setup", "reset 3"}, kTwoFluidBodies}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = OrderModel();
+        c.set(*m);
+        GeometryRecorder r(*m);
+        ASSERT_TRUE(UpdateGeometryForStep(*m, r.Table()));
+        EXPECT_EQ(r.calls, c.expected);
+        EXPECT_EQ(m->geometryReady, c.readyAfter);
+    }
+}
+
+TEST(UpdateGeometryForStep, AFailedVoxelisationEndsTheUpdateWithItsReason) {
+    auto m = OrderModel();
+    GeometryRecorder r(*m);
+    GeometryCalls t = r.Table();
+    t.voxelizeTriangle = [&r](const MeshElement& tri, int layer) {
+        r.calls.push_back("voxelize " + std::to_string(layer) + " " + r.Name(tri));
+        return Status::Fail("out of memory");
+    };
+    const Status s = UpdateGeometryForStep(*m, t);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.reason(), "out of memory");
+    EXPECT_EQ(r.calls, (Calls{"adapt", "reset 3", "setup", "voxelize 0 T0"}));
+    EXPECT_FALSE(m->geometryReady);
+}
+
+// One face (T0, of the Environment) in group 0 of the given area, in the
+// plane x = 0 with its normal (b - a) x (c - a) along +x; only the patches
+// are mapped (a fixed body at time 0).
+struct PatchCase {
+    const char* name;
+    int surfaceType;
+    bool flowRate, vector;
+    double groupArea;
+    double sliver;  // the face's height: 1 a right triangle of 0.5 m2, 0 no area
+    bool secondFluidFacet;
+    bool marked;
+    Vec3 velocity;          // the current patch velocity afterwards
+    double inflowPatchArea;
+};
+
+TEST(UpdateGeometryForStep, PatchVelocityOfInflowAndOutflowGroups) {
+    const Vec3 before = {4, 5, 6}, vector = {1, 2, 3};
+    // 60 L/min is 0.001 m3/s; over 0.01 m2, 0.1 m/s.
+    const PatchCase cases[] = {
+        {"inflow at 60 L/min", kSurfaceInflow, true, false, 0.01, 1, false, true, {-0.1, 0, 0}, 0.01},
+        {"outflow at 60 L/min", kSurfaceOutflow, true, false, 0.01, 1, false, true, {0.1, 0, 0}, 0},
+        {"sliver inflow", kSurfaceInflow, true, false, 0.01, 1e-12, false, true, {-0.1, 0, 0}, 0.01},
+        {"flow rate over no area", kSurfaceInflow, true, false, 0, 1, false, false, before, 0},
+        {"flow rate on a face without area", kSurfaceInflow, true, false, 0.01, 0, false, false, before, 0},
+        {"vector inflow", kSurfaceInflow, false, true, 0.01, 1, false, true, vector, 0.01},
+        {"vector outflow", kSurfaceOutflow, false, true, 0.01, 1, false, true, vector, 0},
+        {"neither mode", kSurfaceInflow, false, false, 0.01, 1, false, true, before, 0},
+        {"second-fluid facet", kSurfaceInflow, true, false, 0.01, 1, true, false, before, 0},
+        {"free outflow", kSurfaceFreeOutflow, true, false, 0.01, 1, false, false, before, 0},
+    };
+    for (const PatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        AddRegion(m, 0);
+        AddRegion(m, 1);
+        FemMesh& mesh = MeshOf(m);
+        mesh.facets.resize(1);
+        SetTriangle(mesh.facets[0], {0, 0, 0}, {0, c.sliver, 0}, {0, 0, 1});
+        mesh.facets[0].ownerRegion = 1;
+        mesh.facets[0].surfaceType = c.surfaceType;
+        mesh.facets[0].secondFluidFacet = c.secondFluidFacet;
+        SetGroup(m, 0, {0});
+        m.selectionGroups->groupArea[0] = c.groupArea;
+        m.boundarySettings.flowRateMode = c.flowRate;
+        m.boundarySettings.vectorMode = c.vector;
+        m.boundarySettings.inflowRate = 60;
+        m.boundarySettings.patchVelocity = vector;
+        m.currentPatchVelocity = before;
+        m.solveVelocity = true;
+        m.geometryReady = true;
+        GeometryRecorder r(m);
+        ASSERT_TRUE(UpdateGeometryForStep(m, r.Table()));
+        ASSERT_EQ(r.patchVelocities.size(), c.marked ? 1u : 0u);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(m.currentPatchVelocity[a], c.velocity[a], 1e-15) << a;
+            if (c.marked) {
+                EXPECT_EQ(r.patchVelocities[0][a], m.currentPatchVelocity[a]) << a;
+            }
+        }
+        EXPECT_DOUBLE_EQ(m.inflowPatchArea, c.inflowPatchArea);
+    }
+}
+
+TEST(UpdateGeometryForStep, AGroupIsItsSeedAndEveryMemberAndOrdinalsBeyondTheMeshAreSkipped) {
+    Model m;
+    AddRegion(m, 0);
+    AddRegion(m, 1);
+    FemMesh& mesh = MeshOf(m);
+    mesh.facets.resize(4);
+    for (size_t n = 0; n < 4; ++n) {
+        SetTriangle(mesh.facets[n], {0, 0, double(n)}, {1, 0, double(n)}, {0, 1, double(n)});
+        mesh.facets[n].surfaceType = n == 3 ? kSurfaceNone : kSurfaceSlipWall;
+    }
+    mesh.facets[1].surfaceType = kSurfacePeriodic;
+    SetGroup(m, 0, {2});               // a group of one face
+    SetGroup(m, 1, {0, 4000, 1, 99});  // two ordinals past the last triangle
+    m.solveVelocity = true;
+    GeometryRecorder r(m);
+    ASSERT_TRUE(UpdateGeometryForStep(m, r.Table()));
+    EXPECT_EQ(Containing(r.calls, "patch"), (Calls{"slip patch T2", "slip patch T0", "periodic patch T1"}));
+}
+
+}  // namespace
+}  // namespace norvanta
