@@ -305,5 +305,154 @@ TEST(UpdateGeometryForStep, AGroupIsItsSeedAndEveryMemberAndOrdinalsBeyondTheMes
     EXPECT_EQ(Containing(r.calls, "patch"), (Calls{"slip patch T2", "slip patch T0", "periodic patch T1"}));
 }
 
+// Regions 0 (Enclosure), 1 (Environment, air) and 2 (a solid obstacle)
+// with three faces of region 2: T0 and T1 in group 0, T2 in no group.
+// Vertices are placed away from the reference ones, which the update must
+// put back.
+std::unique_ptr<Model> MovingFacesModel() {
+    auto m = std::make_unique<Model>();
+    for (int r = 0; r <= 2; ++r) AddRegion(*m, r);
+    m->regions[2]->isSolid = 1;
+    m->regions[2]->materialRow = 0;
+    FemMesh& mesh = MeshOf(*m);
+    mesh.facets.resize(3);
+    for (size_t n = 0; n < 3; ++n) {
+        SetTriangle(mesh.facets[n], {0.3, 0.1, 0.2 * double(n)}, {-0.2, 0.4, 0.1}, {0.05, -0.3, 0.5});
+        mesh.facets[n].ownerRegion = 2;
+        mesh.facets[n].vertices.fill({9, 9, 9});
+    }
+    SetGroup(*m, 0, {0, 1});
+    m->solveVelocity = true;
+    m->movingGeometry = true;
+    return m;
+}
+
+// Rotation by the angle about the coordinate axis (0 x, 2 z), written out.
+Vec3 AboutAxis(int axis, double angle, const Vec3& v) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    if (axis == 2) return {c * v[0] - s * v[1], s * v[0] + c * v[1], v[2]};
+    return {v[0], c * v[1] - s * v[2], s * v[1] + c * v[2]};
+}
+
+TEST(UpdateGeometryForStep, GroupFacesOfMovingRegionsTakeTheUnrampedAngleAndDisplacement) {
+    const Vec3 centre = {0.1, 0.2, -0.1}, velocity = {1, 2, 3};
+    struct Case {
+        const char* name;
+        void (*set)(RegionRecord&);
+        double time;
+        int axis;      // coordinate axis of the expected rotation
+        double angle;  // expected angle about it
+        Vec3 shift;    // expected displacement
+        bool placed;   // false: the faces keep the vertices they had
+    };
+    const double w = kOscillationTwoPi * 2;
+    const Case cases[] = {
+        {"turning about z", [](RegionRecord& r) { r.rotationControl = 1; r.rotationAxis = {0, 0, 2}; }, 0.2, 2,
+         3 * 0.2, {}, true},
+        {"turning about -x", [](RegionRecord& r) { r.rotationControl = 1; r.rotationAxis = {-5, 0, 0}; }, 0.5,
+         0, -3 * 0.5, {}, true},
+        {"zero axis", [](RegionRecord& r) { r.rotationControl = 1; r.rotationAxis = {}; }, 0.5, 2, 0, {}, true},
+        {"applied as picked surfaces",
+         [](RegionRecord& r) { r.rotationControl = r.geometryApplied = 1; r.rotationAxis = {0, 0, 1}; }, 0.5,
+         2, 0, {}, true},
+        {"at time zero", [](RegionRecord& r) { r.rotationControl = 1; r.rotationAxis = {0, 0, 1}; }, 0, 2, 0,
+         {}, true},
+        {"translation", [](RegionRecord& r) { r.velocityControl = 1; }, 0.5, 2, 0, Scale(velocity, 0.5), true},
+        {"oscillation", [](RegionRecord& r) { r.velocityControl = 1; r.frequency = 2; }, 0.5, 2, 0,
+         Scale(velocity, std::sin(w * 0.5) / w), true},
+        {"turning and translating",
+         [](RegionRecord& r) { r.rotationControl = r.velocityControl = 1; r.rotationAxis = {0, 0, 1}; }, 0.2,
+         2, 3 * 0.2, Scale(velocity, 0.2), true},
+        {"geometry not moved",
+         [](RegionRecord& r) { r.moveGeometry = 0; r.rotationControl = 1; r.rotationAxis = {0, 0, 1}; }, 0.5,
+         2, 0, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = MovingFacesModel();
+        RegionRecord& body = *m->regions[2];
+        body.moveGeometry = 1;
+        body.rotationCentre = centre;
+        body.angularVelocity = 3;
+        body.velocity = velocity;
+        c.set(body);
+        m->time = c.time;
+        GeometryRecorder r(*m);
+        ASSERT_TRUE(UpdateGeometryForStep(*m, r.Table()));
+        if (body.rotationControl) {
+            EXPECT_DOUBLE_EQ(body.rotationAngle, 3 * c.time);
+        }
+        const std::vector<MeshElement>& facets = m->mesh->facets;
+        for (size_t n = 0; n < 3; ++n)
+            for (size_t q = 0; q < 3; ++q) {
+                const Vec3 reference = facets[n].referenceVertices[q];
+                Vec3 expected = Add(Add(centre, AboutAxis(c.axis, c.angle, Minus(reference, centre))), c.shift);
+                if (n == 2 || !c.placed) expected = {9, 9, 9};
+                for (size_t a = 0; a < 3; ++a) EXPECT_NEAR(facets[n].vertices[q][a], expected[a], 1e-15);
+            }
+    }
+}
+
+// A cube of side 2 half, of region 2 (a solid obstacle) centred on the
+// origin, in the 40 mm enclosure of region 0, on the mesh dialog's grid;
+// the cube's twelve faces are group 0.
+std::unique_ptr<Model> BodyInBox(int meshNumber, double half) {
+    auto m = std::make_unique<Model>();
+    FemMesh& mesh = MeshOf(*m);
+    const double box = 0.02;
+    AppendBox(mesh.facets, {-box, -box, -box}, {box, box, box}, true, 0);
+    AppendBox(mesh.facets, {-half, -half, -half}, {half, half, half}, false, 2);
+    for (MeshElement& f : mesh.facets) std::copy_n(f.vertices.begin(), 3, f.referenceVertices.begin());
+    mesh.facetCount = int32_t(mesh.facets.size());
+    m->domainMin = {-box, -box, -box};
+    m->domainMax = {box, box, box};
+    m->geometryExtent = {2 * box, 2 * box, 2 * box};
+    LayGridAndLattice(*m, meshNumber);
+    AddRegion(*m, 2);
+    m->regions[2]->isSolid = 1;
+    m->regions[2]->materialRow = 0;
+    std::vector<uint32_t> cube(12);
+    for (uint32_t e = 0; e < 12; ++e) cube[e] = 12 + e;
+    SetGroup(*m, 0, cube);
+    m->solveVelocity = true;
+    return m;
+}
+
+int CellsOfRegion(const Model& m, int region) {
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    int count = 0;
+    for (size_t n = 0; n < cells.size(); ++n) count += cells.data[n].regionId == region;
+    return count;
+}
+
+TEST(UpdateGeometryForStep, AFirstStepTriedAgainVoxelisesAFixedBodyAsTheFirstDid) {
+    auto m = BodyInBox(12, 0.008);
+    const GeometryCalls calls = SolverGeometryCalls(*m);
+    ASSERT_TRUE(UpdateGeometryForStep(*m, calls));
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    int inside = 0;
+    for (size_t n = 0; n < cells.size(); ++n) {
+        const Vec3& x = cells.data[n].centre;
+        inside += std::fabs(x[0]) < 0.008 && std::fabs(x[1]) < 0.008 && std::fabs(x[2]) < 0.008;
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(CellsOfRegion(*m, 2), inside);
+    std::vector<int> regions, crossings;
+    for (size_t n = 0; n < cells.size(); ++n) {
+        regions.push_back(cells.data[n].regionId);
+        for (int layer = 0; layer < 2; ++layer)
+            for (int slot = 0; slot < 6; ++slot) crossings.push_back(cells.data[n].faceCrossed[layer][slot]);
+    }
+    ASSERT_TRUE(UpdateGeometryForStep(*m, calls));
+    std::vector<int> regionsAgain, crossingsAgain;
+    for (size_t n = 0; n < cells.size(); ++n) {
+        regionsAgain.push_back(cells.data[n].regionId);
+        for (int layer = 0; layer < 2; ++layer)
+            for (int slot = 0; slot < 6; ++slot) crossingsAgain.push_back(cells.data[n].faceCrossed[layer][slot]);
+    }
+    EXPECT_EQ(regionsAgain, regions);
+    EXPECT_EQ(crossingsAgain, crossings);
+}
+
 }  // namespace
 }  // namespace norvanta
