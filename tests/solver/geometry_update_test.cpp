@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow_cases.h"
 #include "model/boundary_kinds.h"
 #include "solver_support.h"
 
@@ -15,6 +16,7 @@ namespace norvanta {
 namespace {
 
 using namespace test_support;
+using flow_cases::ForEachCell;
 using Calls = std::vector<std::string>;
 
 constexpr int kAir = 2;
@@ -452,6 +454,156 @@ TEST(UpdateGeometryForStep, AFirstStepTriedAgainVoxelisesAFixedBodyAsTheFirstDid
     }
     EXPECT_EQ(regionsAgain, regions);
     EXPECT_EQ(crossingsAgain, crossings);
+}
+
+TEST(ApplyMovingObjectVelocity, RigidMotionOfTheRegionsCellsRampedOverTheStartUp) {
+    const Vec3 centre = {0.02, 0.03, 0.01}, velocity = {0.01, 0.02, 0};
+    const Vec3 untouched = {7, 7, 7};
+    struct Case {
+        const char* name;
+        void (*set)(Model&, RegionRecord&);
+        Vec3 unitAxis;    // expected; zero for no rotation
+        double rotation;  // expected angular velocity
+        Vec3 translation;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"half-way up the ramp", [](Model&, RegionRecord& r) { r.rotationControl = 1; }, {0, 0, 1}, 1, {}, true},
+        {"axis of length three",
+         [](Model&, RegionRecord& r) { r.rotationControl = 1; r.rotationAxis = {0, 0, 3}; }, {0, 0, 1}, 1, {},
+         true},
+        {"after the ramp", [](Model& m, RegionRecord& r) { r.rotationControl = 1; m.time = 0.2; }, {0, 0, 1}, 2,
+         {}, true},
+        {"ramp of length zero", [](Model& m, RegionRecord& r) { r.rotationControl = 1; m.stepsToInput = 0; },
+         {0, 0, 1}, 2, {}, true},
+        {"ramp of length zero at time zero",
+         [](Model& m, RegionRecord& r) { r.rotationControl = 1; m.stepsToInput = 0; m.time = 0; }, {0, 0, 1}, 2,
+         {}, true},
+        {"zero axis", [](Model&, RegionRecord& r) { r.rotationControl = 1; r.rotationAxis = {}; }, {}, 0, {},
+         true},
+        {"translation", [](Model&, RegionRecord& r) { r.velocityControl = r.moveGeometry = 1; }, {}, 0,
+         Scale(velocity, 0.5), true},
+        {"translation after the ramp",
+         [](Model& m, RegionRecord& r) { r.velocityControl = r.moveGeometry = 1; m.time = 0.3; }, {}, 0, velocity,
+         true},
+        {"oscillation",
+         [](Model&, RegionRecord& r) { r.velocityControl = r.moveGeometry = 1; r.frequency = 2; }, {}, 0,
+         Scale(velocity, std::cos(kOscillationTwoPi * 2 * 0.05)), true},
+        {"turning and translating",
+         [](Model&, RegionRecord& r) { r.rotationControl = r.velocityControl = r.moveGeometry = 1; },
+         {0, 0, 1}, 1, Scale(velocity, 0.5), true},
+        {"translation that does not move the geometry",
+         [](Model&, RegionRecord& r) { r.velocityControl = 1; }, {}, 0, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = MakeLatticeModel({9, 8, 7}, {0.01, 0.01, 0.01}, {0, 0, 0});
+        AddRegion(*m, 2);
+        RegionRecord& body = *m->regions[2];
+        body.rotationCentre = centre;
+        body.rotationAxis = {0, 0, 1};
+        body.angularVelocity = 2;
+        body.velocity = velocity;
+        m->stepsToInput = 100;
+        m->baseTimeIncrement = 1e-3;
+        m->time = 0.05;
+        c.set(*m, body);
+        // Region 2 in the lower half along x; ids without a region here and there.
+        const GridView<FluidCell> cells = m->fluidGrid.view();
+        ForEachCell(*m, [](FluidCell& cell, int i, int j, int k) {
+            cell.velocity = {7, 7, 7};
+            cell.regionId = i < 5 ? 2 : 1;
+            if ((i + j + k) % 11 == 0) cell.regionId = (i + j) % 2 ? 77 : -3;
+        });
+        ApplyMovingObjectVelocity(*m);
+        for (int i = 0; i < cells.nx; ++i)
+            for (int j = 0; j < cells.ny; ++j)
+                for (int k = 0; k < cells.nz; ++k) {
+                    const FluidCell& cell = cells(i, j, k);
+                    Vec3 expected = untouched;
+                    if (c.moved && cell.regionId == 2 && !OnLastLayer(cells, i, j, k))
+                        expected = Add(c.translation,
+                                       Scale(Cross(c.unitAxis, Minus(cell.centre, centre)), c.rotation));
+                    for (size_t a = 0; a < 3; ++a) ASSERT_NEAR(cell.velocity[a], expected[a], 1e-17) << i << j << k;
+                }
+    }
+}
+
+TEST(ApplyMovingObjectVelocity, OnTheCylinderACellTurnsAtRadiusRPlusY) {
+    auto m = MakeLatticeModel({6, 6, 6}, {0.01, 0.01, 0.01}, {-0.02, 0.01, -0.03});
+    AddRegion(*m, 2);
+    RegionRecord& body = *m->regions[2];
+    body.rotationControl = 1;
+    body.rotationAxis = {1, 0, 0};
+    body.angularVelocity = 4;
+    body.rotationCentre = {0, 0.1, 0};
+    m->cylindrical = true;
+    m->cylinderRadius = 0.5;
+    m->stepsToInput = 0;
+    ForEachCell(*m, [](FluidCell& cell, int, int, int) { cell.regionId = 2; });
+    ApplyMovingObjectVelocity(*m);
+    const FluidCell& cell = m->fluidGrid(2, 3, 4);
+    // (0, R + y, 0) - c lies along y: the x axis turns it along +z.
+    EXPECT_NEAR(cell.velocity[0], 0, 1e-17);
+    EXPECT_NEAR(cell.velocity[1], 0, 1e-17);
+    EXPECT_NEAR(cell.velocity[2], 4 * (0.5 + cell.centre[1] - 0.1), 1e-15);
+}
+
+TEST(UpdateGeometryForStep, OpeningsAndVelocityPatchesOfRegions) {
+    struct Case {
+        const char* name;
+        bool compressible;
+        void (*set)(RegionRecord&);
+        Calls patches;
+        bool pressureControlAfter;
+        bool idealGasPressure;  // else the pressure stays 5
+    };
+    const Case cases[] = {
+        {"compressible, temperature control, applied", true,
+         [](RegionRecord& r) { r.temperatureControl = r.geometryApplied = 1; }, {"outflow patch T0"}, true,
+         true},
+        {"compressible, density control, not applied", true, [](RegionRecord& r) { r.densityControl = 1; }, {}, false,
+         true},
+        {"compressible, pressure control, applied", true,
+         [](RegionRecord& r) { r.pressureControl = r.geometryApplied = 1; }, {"outflow patch T0"}, true, false},
+        {"incompressible, temperature control, applied", false,
+         [](RegionRecord& r) { r.temperatureControl = r.geometryApplied = 1; }, {}, false, false},
+        {"incompressible, pressure control, applied", false,
+         [](RegionRecord& r) { r.pressureControl = r.geometryApplied = 1; }, {"outflow patch T0"}, true, false},
+        {"velocity control", false, [](RegionRecord& r) { r.velocityControl = 1; }, {"velocity patch T0"}, false, false},
+        {"velocity control that moves the geometry", false,
+         [](RegionRecord& r) { r.velocityControl = r.moveGeometry = 1; }, {}, false, false},
+        {"velocity and pressure control", false,
+         [](RegionRecord& r) { r.velocityControl = r.pressureControl = r.geometryApplied = 1; }, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        for (int r = 0; r <= 2; ++r) AddRegion(m, r);
+        RegionRecord& region = *m.regions[2];
+        region.materialRow = kAir;
+        region.density = 1.2;
+        region.temperature = 350;
+        region.pressure = 5;
+        region.velocity = {0.5, 0, 0};
+        c.set(region);
+        FemMesh& mesh = MeshOf(m);
+        mesh.facets.resize(1);
+        SetTriangle(mesh.facets[0], {0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+        mesh.facets[0].ownerRegion = 2;
+        mesh.facets[0].surfaceType = kSurfaceApplied;
+        SetGroup(m, 0, {0});
+        m.compressible = c.compressible;
+        m.solveVelocity = true;
+        GeometryRecorder r(m);
+        ASSERT_TRUE(UpdateGeometryForStep(m, r.Table()));
+        EXPECT_EQ(Containing(r.calls, "patch"), c.patches);
+        EXPECT_EQ(region.pressureControl != 0, c.pressureControlAfter);
+        EXPECT_DOUBLE_EQ(region.pressure, c.idealGasPressure ? 1.2 * 287.0 * 350 : 5.0);
+        if (c.patches == Calls{"velocity patch T0"}) {
+            EXPECT_EQ(r.patchVelocities[0], region.velocity);
+        }
+    }
 }
 
 }  // namespace
