@@ -4,12 +4,18 @@
 #include "solver/advance/geometry_update.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "flow_cases.h"
+#include "files/data.h"
 #include "model/boundary_kinds.h"
+#include "solver/advance/frame_advance.h"
 #include "solver_support.h"
 
 namespace norvanta {
@@ -604,6 +610,154 @@ TEST(UpdateGeometryForStep, OpeningsAndVelocityPatchesOfRegions) {
             EXPECT_EQ(r.patchVelocities[0], region.velocity);
         }
     }
+}
+
+// What a moving-body run measured at every geometry update.
+struct MovingRun {
+    bool stepped = false;     // every call made its step
+    bool finite = false;      // velocities and pressures finite at the end
+    double cellError = 0;     // largest |u - exact| / largest |exact| over the body's cells
+    double triangleError = 0; // largest vertex distance from its exact place, m
+    int fewestBodyCells = 0;
+    double outsideBody = 0;   // largest distance of a body cell's centre outside the moved cube, m
+    double time = 0;
+    double fluidSpeed = 0;    // largest speed of a fluid cell at the end
+};
+
+// One thread: the run makes thousands of short parallel loops, which a
+// machine busy with other work would make wait for every thread each time.
+struct OneThread {
+    OneThread() : before(omp_get_max_threads()) { omp_set_num_threads(1); }
+    ~OneThread() { omp_set_num_threads(before); }
+    int before;
+};
+
+// Runs the body of BodyInBox(8, half) through `steps` frame advances of the
+// solver, the body moving as set; exactVelocity(x, t) and exactVertex(r, t)
+// are the analytic cell velocity and vertex position, toBody(x, t) takes a
+// point back to where the motion found it at time 0.
+template <class Velocity, class Vertex, class ToBody>
+MovingRun RunMovingBody(double half, void (*setMotion)(Model&, RegionRecord&), int steps,
+                        Velocity exactVelocity, Vertex exactVertex, ToBody toBody) {
+    const OneThread thread;
+    MovingRun run;
+    auto m = BodyInBox(8, half);
+    m->baseTimeIncrement = m->timeIncrement = 1e-3;
+    m->stepsToInput = 100;
+    m->autoAdjust = false;
+    m->saveInterval = 1e9;
+    m->movingGeometry = true;
+    RegionRecord& body = *m->regions[2];
+    body.moveGeometry = 1;
+    setMotion(*m, body);
+    Data data;
+    AdvanceCalls calls = SolverAdvanceCalls(*m, data);
+    const std::function<Status()> update = calls.updateGeometryForStep;
+    run.fewestBodyCells = INT32_MAX;
+    run.outsideBody = -half;
+    calls.updateGeometryForStep = [&] {
+        Status s = update();
+        const double t = m->time;
+        const GridView<FluidCell> cells = m->fluidGrid.view();
+        double largest = 0, error = 0;
+        int bodyCells = 0;
+        for (int i = 0; i <= cells.nx - 2; ++i)
+            for (int j = 0; j <= cells.ny - 2; ++j)
+                for (int k = 0; k <= cells.nz - 2; ++k) {
+                    const FluidCell& c = cells(i, j, k);
+                    if (c.regionId != 2) continue;
+                    ++bodyCells;
+                    const Vec3 local = toBody(c.centre, t);
+                    for (size_t a = 0; a < 3; ++a)
+                        run.outsideBody = std::max(run.outsideBody, std::fabs(local[a]) - half);
+                    const Vec3 exact = exactVelocity(c.centre, t);
+                    largest = std::max(largest, VecLength(exact));
+                    error = std::max(error, VecLength(Minus(c.velocity, exact)));
+                }
+        run.cellError = std::max(run.cellError, largest > 0 ? error / largest : error);
+        run.fewestBodyCells = std::min(run.fewestBodyCells, bodyCells);
+        for (size_t f = 12; f < 24; ++f) {
+            const MeshElement& facet = m->mesh->facets[f];
+            for (size_t q = 0; q < 3; ++q)
+                run.triangleError = std::max(
+                    run.triangleError, VecLength(Minus(facet.vertices[q], exactVertex(facet.referenceVertices[q], t))));
+        }
+        return s;
+    };
+    m->running = true;
+    for (int step = 0; step < steps; ++step)
+        if (!AdvanceFrame(*m, calls)) return run;
+    run.stepped = m->stepCount == steps;
+    run.time = m->time;
+    run.finite = true;
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    for (size_t n = 0; n < cells.size(); ++n) {
+        const FluidCell& c = cells.data[n];
+        run.finite = run.finite && std::isfinite(c.pressure) && std::isfinite(VecLength(c.velocity));
+        if (c.materialRow != 0) run.fluidSpeed = std::max(run.fluidSpeed, VecLength(c.velocity));
+    }
+    return run;
+}
+
+constexpr double kTurnRate = 10;  // rad/s
+constexpr double kRampTime = 100 * 1e-3;
+
+TEST(MovingBodies, ACubeTurningInAClosedBoxMovesItsCellsAndFacesRigidly) {
+    const MovingRun run = RunMovingBody(
+        0.008,
+        [](Model& m, RegionRecord& body) {
+            m.hasRotation = true;
+            body.rotationControl = 1;
+            body.rotationAxis = {0, 0, 1};
+            body.angularVelocity = kTurnRate;
+        },
+        1000,
+        [](const Vec3& x, double t) {
+            const double rate = kTurnRate * std::min(t / kRampTime, 1.0);
+            return Vec3{-rate * x[1], rate * x[0], 0};
+        },
+        [](const Vec3& r, double t) { return AboutAxis(2, kTurnRate * t, r); },
+        [](const Vec3& x, double t) { return AboutAxis(2, -kTurnRate * t, x); });
+    EXPECT_TRUE(run.stepped);
+    EXPECT_TRUE(run.finite);
+    EXPECT_NEAR(run.time, 1.0, 1e-9);
+    EXPECT_LT(run.cellError, 1e-12);
+    EXPECT_LT(run.triangleError, 1e-12 * 0.008);
+    EXPECT_GE(run.fewestBodyCells, 8);
+    EXPECT_LT(run.outsideBody, 1e-9);
+    // The stirred air moves, and no faster than the cube's corners.
+    EXPECT_GT(run.fluidSpeed, 0);
+    EXPECT_LT(run.fluidSpeed, kTurnRate * 0.008 * std::sqrt(2.0));
+    std::printf("turning cube: cell error %.3g, vertex error %.3g m, fewest body cells %d, outside %.3g m, fluid speed %.3g\n",
+                run.cellError, run.triangleError, run.fewestBodyCells, run.outsideBody, run.fluidSpeed);
+}
+
+constexpr double kFrequency = 2;  // Hz
+const Vec3 kBodyVelocity = {0.02, 0.01, 0};
+
+TEST(MovingBodies, ACubeOscillatingInAClosedBoxMovesItsCellsAndFacesRigidly) {
+    const double w = kOscillationTwoPi * kFrequency;
+    const MovingRun run = RunMovingBody(
+        0.006,
+        [](Model& m, RegionRecord& body) {
+            m.hasVelocity = true;
+            body.velocityControl = 1;
+            body.velocity = kBodyVelocity;
+            body.frequency = kFrequency;
+        },
+        1000, [w](const Vec3&, double t) { return Scale(kBodyVelocity, std::cos(w * t)); },
+        [w](const Vec3& r, double t) { return Add(r, Scale(kBodyVelocity, std::sin(w * t) / w)); },
+        [w](const Vec3& x, double t) { return Minus(x, Scale(kBodyVelocity, std::sin(w * t) / w)); });
+    EXPECT_TRUE(run.stepped);
+    EXPECT_TRUE(run.finite);
+    EXPECT_LT(run.cellError, 1e-12);
+    EXPECT_LT(run.triangleError, 1e-12 * 0.006);
+    EXPECT_GE(run.fewestBodyCells, 8);
+    EXPECT_LT(run.outsideBody, 1e-9);
+    EXPECT_GT(run.fluidSpeed, 0);
+    EXPECT_LT(run.fluidSpeed, VecLength(kBodyVelocity));
+    std::printf("oscillating cube: cell error %.3g, vertex error %.3g m, fewest body cells %d, outside %.3g m, fluid speed %.3g\n",
+                run.cellError, run.triangleError, run.fewestBodyCells, run.outsideBody, run.fluidSpeed);
 }
 
 }  // namespace
