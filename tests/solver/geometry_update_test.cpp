@@ -342,6 +342,32 @@ Vec3 AboutAxis(int axis, double angle, const Vec3& v) {
     return {v[0], c * v[1] - s * v[2], s * v[1] + c * v[2]};
 }
 
+TEST(UpdateGeometryForStep, FacesOfRegionsThatDoNotExistAreNeitherMovedNorCastNorOpenings) {
+    Model m;
+    AddRegion(m, 0);
+    AddRegion(m, 1);
+    m.regionCount = 5;  // regions 2 to 4 have no records
+    FemMesh& mesh = MeshOf(m);
+    mesh.facets.resize(4);
+    const int owners[4] = {0, 3, 50, -100};
+    for (size_t n = 0; n < 4; ++n) {
+        SetTriangle(mesh.facets[n], {0, 0, double(n)}, {1, 0, double(n)}, {0, 1, double(n)});
+        mesh.facets[n].vertices[0] = {9, 9, 9};
+        mesh.facets[n].ownerRegion = owners[n];
+        mesh.facets[n].surfaceType = kSurfaceInflow;
+    }
+    SetGroup(m, 0, {0, 1, 2, 3});
+    m.boundarySettings.vectorMode = 1;
+    m.solveVelocity = true;
+    m.movingGeometry = m.hasRotation = true;
+    GeometryRecorder r(m);
+    ASSERT_TRUE(UpdateGeometryForStep(m, r.Table()));
+    EXPECT_EQ(Containing(r.calls, "voxelize"), (Calls{"voxelize 0 T0"}));
+    EXPECT_EQ(Containing(r.calls, "patch"), (Calls{"velocity patch T0", "velocity patch T1", "velocity patch T2",
+                                                  "velocity patch T3"}));
+    for (const MeshElement& f : mesh.facets) EXPECT_EQ(f.vertices[0], (Vec3{9, 9, 9}));
+}
+
 TEST(UpdateGeometryForStep, GroupFacesOfMovingRegionsTakeTheUnrampedAngleAndDisplacement) {
     const Vec3 centre = {0.1, 0.2, -0.1}, velocity = {1, 2, 3};
     struct Case {
@@ -460,6 +486,33 @@ TEST(UpdateGeometryForStep, AFirstStepTriedAgainVoxelisesAFixedBodyAsTheFirstDid
     }
     EXPECT_EQ(regionsAgain, regions);
     EXPECT_EQ(crossingsAgain, crossings);
+}
+
+TEST(UpdateGeometryForStep, AnInflowWallOfTheBoxCarriesItsFlowRateIntoTheCellsBesideIt) {
+    auto m = BodyInBox(12, 0.008);
+    // Facets 8 and 9 are the box's x- wall, 40 mm square, facing +x into the air.
+    for (size_t f : {8, 9}) m->mesh->facets[f].surfaceType = kSurfaceInflow;
+    SetGroup(*m, 1, {8, 9});
+    m->selectionGroups->groupArea[1] = 0.04 * 0.04;
+    m->boundarySettings.flowRateMode = 1;
+    m->boundarySettings.inflowRate = 0.1 * 0.04 * 0.04 * 60 * 1000;  // 0.1 m/s over the wall
+    ASSERT_TRUE(UpdateGeometryForStep(*m, SolverGeometryCalls(*m)));
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    int marked = 0;
+    for (size_t n = 0; n < cells.size(); ++n) {
+        const FluidCell& c = cells.data[n];
+        if (c.cellKind != kCellInflow) continue;
+        ++marked;
+        EXPECT_LT(std::fabs(c.centre[0] + 0.02), m->cellSize[0]);
+        EXPECT_NEAR(c.patchVelocity[0], -0.1, 1e-15);
+        EXPECT_EQ(c.patchVelocity[1], 0);
+        EXPECT_EQ(c.patchVelocity[2], 0);
+    }
+    // Two cells across the wall on every x ray through it: eleven rows of
+    // centres fall within the 40 mm on each of y and z.
+    EXPECT_EQ(marked, 2 * 11 * 11);
+    // Each of the group's two faces adds the group's area.
+    EXPECT_DOUBLE_EQ(m->inflowPatchArea, 2 * 0.04 * 0.04);
 }
 
 TEST(ApplyMovingObjectVelocity, RigidMotionOfTheRegionsCellsRampedOverTheStartUp) {
