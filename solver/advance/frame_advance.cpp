@@ -6,6 +6,7 @@
 #include "files/data.h"
 #include "model/lattice.h"
 #include "model/reset.h"
+#include "solver/advance/geometry_update.h"
 #include "solver/flow_conditions/boundary_conditions.h"
 #include "solver/flow_conditions/initial_conditions.h"
 #include "solver/geometry/cut_normals.h"
@@ -38,7 +39,10 @@ int32_t SaturatingTimes(int32_t count, int32_t factor) {
 // One attempt at the step; false when the step did not succeed (the run may
 // have been stopped as well).
 bool AttemptStep(Model& model, const AdvanceCalls& calls) {
-    calls.updateGeometryForStep();
+    if (const Status geometry = calls.updateGeometryForStep(); !geometry) {
+        StopRun(model, geometry.reason());
+        return false;
+    }
     if (model.stepCount == 0) {
         calls.initializeCellsFromMaterials();
         calls.initializeUniformFlow();
@@ -86,7 +90,11 @@ bool ShowNextStoredFrame(Model& model, const AdvanceCalls& calls) {
     // replay still moves on so that the others are shown.
     static_cast<void>(calls.loadFrame(shown));
     model.time = model.frames[shown].time;
-    calls.updateGeometryForStep();
+    if (const Status geometry = calls.updateGeometryForStep(); !geometry) {
+        model.resultsLoaded = false;
+        model.runStopReason = geometry.reason();
+        return false;
+    }
     if (model.replayFrameCount == 0) {
         calls.initializeCellsFromMaterials();
         calls.updateCutCellNormals();
@@ -104,8 +112,9 @@ bool ShowNextStoredFrame(Model& model, const AdvanceCalls& calls) {
 AdvanceCalls SolverAdvanceCalls(Model& model, Data& data) {
     AdvanceCalls calls;
     calls.loadFrame = [&model](size_t index) { return LoadFrame(model, index); };
-    // Of the geometry update only its time-increment rule is in the program.
-    calls.updateGeometryForStep = [&model] { AdaptTimeIncrement(model); };
+    calls.updateGeometryForStep = [&model, geometry = SolverGeometryCalls(model)] {
+        return UpdateGeometryForStep(model, geometry);
+    };
     calls.initializeCellsFromMaterials = [&model] { InitializeCellsFromMaterials(model); };
     calls.initializeUniformFlow = [&model] { InitializeUniformFlow(model); };
     calls.updateCutCellNormals = [&model] { UpdateCutCellNormals(model); };

@@ -17,7 +17,7 @@ class Data;
 
 struct AdvanceCalls {
     std::function<bool(size_t index)> loadFrame;
-    std::function<void()> updateGeometryForStep;
+    std::function<Status()> updateGeometryForStep;
     std::function<void()> initializeCellsFromMaterials;
     std::function<void()> initializeUniformFlow;
     std::function<void()> updateCutCellNormals;

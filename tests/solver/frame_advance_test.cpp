@@ -28,6 +28,7 @@ struct Recorder {
     Calls calls;
     std::deque<bool> pressure;
     bool alwaysFail = false;
+    Status geometry = Status::Ok();
     Status conditions = Status::Ok();
     Status output = Status::Ok();
 
@@ -44,6 +45,7 @@ struct Recorder {
         t.updateGeometryForStep = [this] {
             calls.push_back("geometry");
             AdaptTimeIncrement(model);
+            return geometry;
         };
         t.initializeCellsFromMaterials = note("cells");
         t.initializeUniformFlow = note("uniform");
@@ -276,6 +278,16 @@ TEST(AdvanceFrame, FailedOutputOrConditionsStopTheRunWithTheirReason) {
         EXPECT_FALSE(m.running);
         EXPECT_EQ(m.runStopReason, "no field grid");
     }
+    {
+        Model m;
+        StartRun(m, 0.01);
+        Recorder r(m);
+        r.geometry = Status::Fail("the ray hits do not fit in memory");
+        EXPECT_FALSE(AdvanceFrame(m, r.Table()));
+        EXPECT_EQ(r.calls, (Calls{"geometry"}));
+        EXPECT_FALSE(m.running);
+        EXPECT_EQ(m.runStopReason, "the ray hits do not fit in memory");
+    }
 }
 
 TEST(AdvanceFrame, GuardsMakeNoCalls) {
@@ -359,6 +371,17 @@ TEST(AdvanceFrame, ReplayMovesOnPastFramesOfEqualTime) {
     EXPECT_EQ(Entries(r.calls, "load 1").size(), 1u);
     EXPECT_EQ(Entries(r.calls, "load 2").size(), 1u);
     EXPECT_EQ(m.currentFrame, 0u);
+}
+
+TEST(AdvanceFrame, AReplayWhoseGeometryFailsEndsWithTheReason) {
+    Model m;
+    StartReplay(m, {0.01, 0.02});
+    Recorder r(m);
+    r.geometry = Status::Fail("the ray hits do not fit in memory");
+    EXPECT_FALSE(AdvanceFrame(m, r.Table()));
+    EXPECT_EQ(r.calls, (Calls{"load 0", "geometry"}));
+    EXPECT_FALSE(m.resultsLoaded);
+    EXPECT_EQ(m.runStopReason, "the ray hits do not fit in memory");
 }
 
 TEST(AdvanceFrame, NoReplayWithoutFramesOrWhilePaused) {
