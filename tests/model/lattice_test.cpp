@@ -470,8 +470,10 @@ TEST(LayGridAroundGeometry, GrowsTheDomainBoxByThreeAndAHalfCellsPerAxis) {
         SCOPED_TRACE(a);
         EXPECT_DOUBLE_EQ(m.gridMin[a], -m.geometryExtent[a] / 2 - 3.5 * d[a]);
         EXPECT_DOUBLE_EQ(m.gridMax[a], m.geometryExtent[a] / 2 + 3.5 * d[a]);
-        EXPECT_DOUBLE_EQ(m.cellSize[a], d[a]);
-        EXPECT_DOUBLE_EQ(m.cellSize12[a], 12 * d[a]);
+        // N - 1 spacings span the grown box.
+        const double spacing = (m.geometryExtent[a] + 7 * d[a]) / (m.cellCount[a] - 1);
+        EXPECT_DOUBLE_EQ(m.cellSize[a], spacing);
+        EXPECT_DOUBLE_EQ(m.cellSize12[a], 12 * spacing);
         EXPECT_DOUBLE_EQ(m.halfExtent[a], m.geometryExtent[a] / 2 + 3.5 * d[a]);
     }
 }
