@@ -1,5 +1,6 @@
 // The frame advance on the solver's own steps and the project file: a run
-// that is saved, reopened and continued keeps its state, and an unsaved run
+// that is saved, reopened and continued keeps its state, a run that
+// diverges restarts with a tenth of dt0 and runs on, and an unsaved run
 // writes no files.
 #include <gtest/gtest.h>
 
@@ -148,6 +149,32 @@ TEST(RunContinuation, AReopenedRunContinuesFromItsLastFrame) {
         // The flow goes on from there instead of starting again.
         EXPECT_NEAR(flow_cases::LargestSpeed(second), speedAtLastFrame, 0.2 * speedAtLastFrame);
     }
+}
+
+TEST(RunContinuation, ADivergingRunRestartsWithATenthOfDt0AndRunsOn) {
+    // At dt0 the start flow crosses two cells per step, which the explicit
+    // advection does not survive for long; at a tenth of it, it settles.
+    const double speed = 1.0, dt0 = 2 * kSpacing / speed;
+    auto m = BoxRun(dt0, {speed, 0.5 * speed, 0});
+    ASSERT_TRUE(m);
+    m->autoAdjust = true;
+    m->saveInterval = 1e9;
+    Data data;
+    const AdvanceCalls calls = BoxCalls(*m, data);
+    m->running = true;
+    int callsBeforeRestart = 0;
+    for (; m->restartCount == 0 && callsBeforeRestart < 20; ++callsBeforeRestart)
+        ASSERT_TRUE(AdvanceFrame(*m, calls)) << "every call ends with a step";
+    ASSERT_EQ(m->restartCount, 1);
+    EXPECT_GT(callsBeforeRestart, 2) << "it diverged over steps";
+    EXPECT_DOUBLE_EQ(m->baseTimeIncrement, dt0 / 10);
+    EXPECT_EQ(m->stepCount, 1);
+    EXPECT_DOUBLE_EQ(m->time, dt0 / 10);
+    for (int step = 0; step < 30; ++step) ASSERT_TRUE(AdvanceFrame(*m, calls)) << step;
+    EXPECT_EQ(m->restartCount, 1);
+    EXPECT_EQ(m->stepCount, 31);
+    EXPECT_TRUE(m->running);
+    EXPECT_LT(flow_cases::LargestSpeed(*m), 1.5 * speed);
 }
 
 TEST(RunContinuation, AnUnsavedRunWritesNoFramesAndNoRestartFile) {
