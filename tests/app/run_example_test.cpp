@@ -17,9 +17,6 @@
 namespace norvanta::test {
 namespace {
 
-// Small enough that a step takes little time under the software renderer.
-constexpr int kMeshNumber = 24;
-
 // Ticks of the 3D view's frame timer, the one repeating 0 ms timer.
 class TickCounter : public QObject {
 public:
@@ -42,7 +39,7 @@ protected:
         std::ostringstream bytes;
         bytes << stl.rdbuf();
         const std::filesystem::path copied = files_.Write("body_in_box.stl", bytes.str());
-        const Status made = MakeBodyInBoxProject(copied.parent_path().string(), kMeshNumber);
+        const Status made = MakeBodyInBoxProject(copied.parent_path().string());
         ASSERT_TRUE(made) << made.reason();
         project_ = (copied.parent_path() / "body_in_box.dsf").string();
         ChooseInNextFileDialog(project_);
