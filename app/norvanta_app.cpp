@@ -63,6 +63,12 @@ void CNorvantaApp::ConnectFrameAdvance() {
     };
 }
 
+void CNorvantaApp::ClearStopReason(Model& model) {
+    if (model.runStopReason.empty()) return;
+    model.runStopReason.clear();
+    frame_->ShowIdleStatus();
+}
+
 void CNorvantaApp::OnStartCalculation() {
     Model* found = document_->model();
     CTextView* view = The3DView();
@@ -101,10 +107,7 @@ void CNorvantaApp::OnStartCalculation() {
         return;
     }
     model.running = true;
-    if (!model.runStopReason.empty()) {
-        model.runStopReason.clear();
-        frame_->ShowIdleStatus();
-    }
+    ClearStopReason(model);
     view->ClearStopRequest();
     view->OnDraw();
 }
@@ -114,6 +117,7 @@ void CNorvantaApp::OnResetProcedure() {
     if (!found) return;
     Model& model = *found;
     model.running = false;
+    ClearStopReason(model);
     model.time = 0;
     model.stepCount = 0;
     model.resultsLoaded = false;

@@ -1,7 +1,7 @@
 // The example project run from the window: made with the example tool,
 // opened through the File dialog, started, paused and reset; a model the
 // start check refuses says why, and a run that stops by itself says why in
-// the status bar.
+// the status bar until it is reset.
 #include <QEvent>
 #include <QStatusBar>
 #include <filesystem>
@@ -156,6 +156,8 @@ TEST_F(RunExample, ARunWhoseFrameCannotBeWrittenStopsWithItsReasonInTheStatusBar
     frame().statusBar()->showMessage(QStringLiteral("a prompt"));
     frame().statusBar()->clearMessage();
     EXPECT_EQ(frame().statusBar()->currentMessage().toStdString(), model().runStopReason);
+    Trigger(kResetProcedure);
+    EXPECT_EQ(frame().statusBar()->currentMessage(), QStringLiteral("Ready"));
 }
 
 }  // namespace
