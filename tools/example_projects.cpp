@@ -29,7 +29,8 @@ bool GroupBoxFace(Model& model, int g, bool greatest, int32_t type) {
     std::vector<MeshElement>& facets = model.mesh->facets;
     double plane = facets.front().vertices[0][0];
     for (const MeshElement& f : facets)
-        for (const Vec3& v : f.vertices) plane = greatest ? std::max(plane, v[0]) : std::min(plane, v[0]);
+        for (int v = 0; v < 3; ++v)  // a triangle's; the fourth is a tetrahedron's
+            plane = greatest ? std::max(plane, f.vertices[size_t(v)][0]) : std::min(plane, f.vertices[size_t(v)][0]);
     SelectionGroups& groups = *model.selectionGroups;
     int members = 0;
     groups.groupArea[size_t(g)] = 0;

@@ -81,10 +81,29 @@ protected:
 };
 
 TEST_F(RunExample, StartStepsEveryTickPausesAndResetBringsTheFacesBack) {
+    // The project as the example describes it: two triangles on each x face
+    // of the 120 x 60 x 60 mm box, the inflow in vector mode, the mesh and a
+    // frame every 100 steps.
     const SelectionGroups& groups = *model().selectionGroups;
     ASSERT_EQ(groups.groupCount, 2) << "the inflow and the outflow face";
-    EXPECT_EQ(model().mesh->facets[groups.groupMembers[0][0]].surfaceType, kSurfaceInflow);
-    EXPECT_EQ(model().mesh->facets[groups.groupMembers[1][0]].surfaceType, kSurfaceFreeOutflow);
+    const std::vector<MeshElement>& facets = model().mesh->facets;
+    const int32_t types[2] = {kSurfaceInflow, kSurfaceFreeOutflow};
+    for (int g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(groups.groupMemberCount[size_t(g)], 1);
+        EXPECT_NEAR(groups.groupArea[size_t(g)], 0.06 * 0.06, 1e-9);
+        for (int member = 0; member <= 1; ++member) {
+            const MeshElement& f = facets.at(groups.groupMembers[size_t(g)][size_t(member)]);
+            EXPECT_EQ(f.surfaceType, types[g]);
+            for (int v = 0; v < 3; ++v) EXPECT_NEAR(f.vertices[size_t(v)][0], g == 0 ? -0.06 : 0.06, 1e-9);
+        }
+    }
+    EXPECT_EQ(model().regionCount, 2);
+    EXPECT_TRUE(model().boundarySettings.vectorMode);
+    EXPECT_FALSE(model().boundarySettings.flowRateMode);
+    EXPECT_NEAR(model().boundarySettings.patchVelocity[0], 0.1, 1e-7);
+    EXPECT_EQ(model().meshNumber, (std::array<int32_t, 3>{64, 32, 32}));
+    EXPECT_NEAR(model().saveInterval / model().timeIncrement, 100, 1e-4);
     view().OnDraw();
     const int bodyAtStepZero = BodyPixels();
     ASSERT_GT(bodyAtStepZero, 0) << "the body is on screen";
