@@ -80,10 +80,10 @@ bool CMainFrame::OnCreate() {
     setStatusBar(new QStatusBar(this));
     QStatusBar* status = statusBar();
     // The idle text whenever no prompt is shown.
-    connect(status, &QStatusBar::messageChanged, this, [status](const QString& message) {
-        if (message.isEmpty()) status->showMessage(QStringLiteral("Ready"));
+    connect(status, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty()) ShowIdleStatus();
     });
-    status->showMessage(QStringLiteral("Ready"));
+    ShowIdleStatus();
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("View"));
     QAction* showToolbar = AddCommand(kViewToolbar, QStringLiteral("Toolbar"), {});
@@ -169,6 +169,12 @@ bool CMainFrame::OnCreateClient() {
 void CMainFrame::InitialUpdate() {
     inputView_->OnInitialUpdate();
     view_->update();
+}
+
+void CMainFrame::ShowIdleStatus() {
+    const Model* model = document_.model();
+    const bool stopped = model && !model->runStopReason.empty();
+    statusBar()->showMessage(stopped ? QString::fromStdString(model->runStopReason) : QStringLiteral("Ready"));
 }
 
 // With two panes, the next and the previous pane are the other one.

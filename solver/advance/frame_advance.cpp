@@ -1,5 +1,6 @@
 #include "solver/advance/frame_advance.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -36,18 +37,25 @@ int32_t SaturatingTimes(int32_t count, int32_t factor) {
     return count > INT32_MAX / factor ? INT32_MAX : count * factor;
 }
 
+// A count read from a file may already be the largest.
+int32_t StepAfter(int32_t count) { return count < INT32_MAX ? count + 1 : count; }
+
 // One attempt at the step; false when the step did not succeed (the run may
-// have been stopped as well).
-bool AttemptStep(Model& model, const AdvanceCalls& calls) {
+// have been stopped as well). A continued state keeps its loaded fields, but
+// what the initial conditions derive from the geometry is made again.
+bool AttemptStep(Model& model, const AdvanceCalls& calls, bool continued) {
     if (const Status geometry = calls.updateGeometryForStep(); !geometry) {
         StopRun(model, geometry.reason());
         return false;
     }
+    const bool rebuild = continued && model.stepCount != 0;
     if (model.stepCount == 0) {
         calls.initializeCellsFromMaterials();
         calls.initializeUniformFlow();
+    } else if (rebuild) {
+        calls.rebuildCellsFromMaterials();
     }
-    if (model.movingGeometry || model.stepCount == 0) calls.updateCutCellNormals();
+    if (model.movingGeometry || model.stepCount == 0 || rebuild) calls.updateCutCellNormals();
     if (const Status conditions = calls.applyFlowBoundaryConditions(); !conditions) {
         StopRun(model, conditions.reason());
         return false;
@@ -74,7 +82,25 @@ void EndStep(Model& model, const AdvanceCalls& calls) {
         // The state stays in memory, so the user can still save it.
         if (!output) StopRun(model, "The result frame could not be written: " + output.reason());
     }
-    ++model.stepCount;
+    model.stepCount = StepAfter(model.stepCount);
+}
+
+// The state of the last stored frame, counted as the frame counted it: it
+// was written before its step was added, or by Save before any step when
+// its time is 0. False, with the run stopped, when it does not fit the grid.
+bool ContinueFromLastFrame(Model& model, const AdvanceCalls& calls) {
+    model.replayPaused = true;
+    const size_t last = model.frames.size() - 1;
+    if (!calls.loadFrame(last)) {
+        StopRun(model, "The last stored frame does not fit the grid; the calculation cannot continue from it.");
+        return false;
+    }
+    const ResultFrame& frame = model.frames[last];
+    model.time = frame.time;
+    model.stepCount = frame.time == 0 ? 0 : StepAfter(std::max(frame.step, 0));
+    // The last frame is the last output.
+    model.timeSinceSave = 0;
+    return true;
 }
 
 // Shows frame currentFrame and makes the one after it (the first after the
@@ -117,6 +143,7 @@ AdvanceCalls SolverAdvanceCalls(Model& model, Data& data) {
     };
     calls.initializeCellsFromMaterials = [&model] { InitializeCellsFromMaterials(model); };
     calls.initializeUniformFlow = [&model] { InitializeUniformFlow(model); };
+    calls.rebuildCellsFromMaterials = [&model] { RebuildCellsFromMaterials(model); };
     calls.updateCutCellNormals = [&model] { UpdateCutCellNormals(model); };
     calls.applyFlowBoundaryConditions = [&model] { return ApplyFlowBoundaryConditions(model); };
     calls.stepLaminarFlow = [&model](int fluid) { StepLaminarFlow(model, fluid); };
@@ -159,9 +186,11 @@ bool AdvanceFrame(Model& model, const AdvanceCalls& calls) {
         StopRun(model, start.reason());
         return false;
     }
+    const bool continued = model.resultsLoaded && !model.frames.empty();
+    if (continued && !ContinueFromLastFrame(model, calls)) return false;
     model.resultsLoaded = false;
     for (int attempt = 0; attempt < kStepAttemptsPerCall && model.running; ++attempt) {
-        if (AttemptStep(model, calls)) {
+        if (AttemptStep(model, calls, continued)) {
             model.failedAdvanceCalls = 0;
             EndStep(model, calls);
             return true;

@@ -20,6 +20,7 @@ struct AdvanceCalls {
     std::function<Status()> updateGeometryForStep;
     std::function<void()> initializeCellsFromMaterials;
     std::function<void()> initializeUniformFlow;
+    std::function<void()> rebuildCellsFromMaterials;
     std::function<void()> updateCutCellNormals;
     std::function<Status()> applyFlowBoundaryConditions;
     std::function<void(int fluid)> stepLaminarFlow;
@@ -49,9 +50,12 @@ AdvanceCalls SolverAdvanceCalls(Model& model, Data& data);
 Status CheckStartCalculation(const Model& model);
 
 // True when the call completed a time step or showed the next stored frame
-// of a replay, which runs through the frames in order and wraps. Clears running, with the reason
-// in runStopReason, when there is no grid, the start check refuses, the
-// boundary conditions or the frame output fail, or steps keep failing.
+// of a replay, which runs through the frames in order and wraps. A run
+// started over stored frames continues from the last one, at the step after
+// the one it stores (at step 0 from a frame at time 0). Clears running, with
+// the reason in runStopReason, when there is no grid, the start check
+// refuses, the last frame does not fit the grid, the boundary conditions or
+// the frame output fail, or steps keep failing.
 bool AdvanceFrame(Model& model, const AdvanceCalls& calls);
 
 // Back to time zero with dt0 / 10; stops the run when that would fall below

@@ -85,23 +85,24 @@ inline double LargestSpeed(const Model& m) {
     return largest;
 }
 
-// Fluid in the cells 3 .. N - 5 of every axis, body cells around it; the
-// body cells touching the fluid are the cut ghost layer, and the cells on
-// either side of the walls carry the normal into the fluid (edges and
-// corners the normalised sum), as the voxeliser leaves a box.
-inline std::unique_ptr<Model> ClosedBox(int fluidCells, double h) {
-    const int n = fluidCells + 7, low = 3, high = n - 5;
-    auto m = FluidBox({n, n, n}, {h, h, h});
-    if (!m) return m;
+// On a cube of N cells, as the voxeliser leaves a box: fluid of the
+// Environment in the cells 3 .. N - 5 of every axis, body cells around it;
+// the body cells touching the fluid are the cut ghost layer, and the cells
+// on either side of the walls carry the normal into the fluid (edges and
+// corners the normalised sum). Solid flags are left to the initial
+// conditions.
+inline void LayClosedBox(Model& m) {
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    const int n = cells.nx, low = 3, high = n - 5;
     auto inside = [&](int i) { return i >= low && i <= high; };
-    ForEachCell(*m, [&](FluidCell& c, int i, int j, int k) {
-        if (inside(i) && inside(j) && inside(k)) return;
-        c.materialRow = 0;
-        c.fluidFraction = 0;
-        c.regionId = 0;
+    ForEachCell(m, [&](FluidCell& c, int i, int j, int k) {
+        const bool fluid = inside(i) && inside(j) && inside(k);
+        c.materialRow = fluid ? kAir : 0;
+        c.fluidFraction = fluid ? 1.0 : 0.0;
+        c.regionId = fluid ? 1 : 0;
+        c.cellKind = kCellInterior;
     });
-    const GridView<FluidCell> cells = m->fluidGrid.view();
-    ForEachCell(*m, [&](FluidCell& c, int i, int j, int k) {
+    ForEachCell(m, [&](FluidCell& c, int i, int j, int k) {
         Vec3 normal{};
         const int index[3] = {i, j, k};
         for (size_t a = 0; a < 3; ++a) normal[a] = index[a] < low ? 1 : index[a] >= high ? -1 : 0;
@@ -116,6 +117,13 @@ inline std::unique_ptr<Model> ClosedBox(int fluidCells, double h) {
                         c.cutCell[0] = 1;
                 }
     });
+}
+
+// LayClosedBox on a fluid box of fluidCells + 7 cells per axis.
+inline std::unique_ptr<Model> ClosedBox(int fluidCells, double h) {
+    const int n = fluidCells + 7;
+    auto m = FluidBox({n, n, n}, {h, h, h});
+    if (m) LayClosedBox(*m);
     return m;
 }
 
