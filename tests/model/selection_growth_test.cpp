@@ -1,0 +1,360 @@
+// Growing selection groups over connected faces: the faces each mode takes,
+// the group a pick edits, the limits, and the tetrahedron faces of a bar.
+#include "model/selection_growth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "model/region_commands.h"
+#include "model/vec_ops.h"
+#include "tests/support/cube_facets.h"
+
+namespace norvanta {
+namespace {
+
+constexpr uint32_t kCubeFaces = 12;
+
+// A fluid model with the Enclosure, the Environment and Item1 current.
+std::unique_ptr<Model> FluidModel() {
+    auto m = std::make_unique<Model>();
+    m->mesh = std::make_unique<FemMesh>();
+    m->regionCount = 3;
+    EXPECT_TRUE(CreateRegionRecords(*m));
+    m->panel.currentRegion = 2;
+    return m;
+}
+
+// A UV sphere whose shared vertices come from one formula, so they are equal.
+void AddSphere(FemMesh& mesh, const Vec3& c, double radius, int slices, int stacks) {
+    auto p = [&](int i, int j) {
+        const double theta = std::numbers::pi * j / stacks, phi = 2 * std::numbers::pi * (i % slices) / slices;
+        if (j == 0 || j == stacks) return Vec3{c[0], c[1], c[2] + (j == 0 ? radius : -radius)};
+        return Vec3{c[0] + radius * std::sin(theta) * std::cos(phi), c[1] + radius * std::sin(theta) * std::sin(phi),
+                    c[2] + radius * std::cos(theta)};
+    };
+    for (int j = 0; j < stacks; ++j)
+        for (int i = 0; i < slices; ++i) {
+            if (j > 0) AppendTriangle(mesh, p(i, j), p(i + 1, j), p(i, j + 1), 0);
+            if (j < stacks - 1) AppendTriangle(mesh, p(i + 1, j), p(i + 1, j + 1), p(i, j + 1), 0);
+        }
+}
+
+// nx x ny squares of side h in the plane z = 0, two triangles each.
+void AddGrid(FemMesh& mesh, int nx, int ny, double h) {
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const Vec3 a{x * h, y * h, 0}, b{(x + 1) * h, y * h, 0}, c{(x + 1) * h, (y + 1) * h, 0},
+                d{x * h, (y + 1) * h, 0};
+            AppendTriangle(mesh, a, b, c, 0);
+            AppendTriangle(mesh, a, c, d, 0);
+        }
+}
+
+class Picks {
+public:
+    explicit Picks(Model& m) : m_(m) { states.assign(Faces(), 0); }
+
+    // The face as the view leaves it after a pick, then the group update.
+    GroupChange Pick(uint32_t f, int32_t type, uint32_t state, int mode) {
+        const bool opened = Type(f) == 0;
+        if (opened) ++m_.selectionGroups->groupCount;
+        Type(f) = type;
+        states[f] = state;
+        const GroupChange change = UpdateSelectionGroup(m_, index, states, mode, f, state, opened);
+        return change;
+    }
+    int32_t& Type(uint32_t f) {
+        return m_.analysisKind == AnalysisKind::Fluid ? m_.mesh->facets[f].surfaceType
+                                                      : m_.mesh->tetrahedra[f / 4].faceTypes[f % 4];
+    }
+    std::vector<uint32_t> Members(int g) const {
+        const SelectionGroups& s = *m_.selectionGroups;
+        std::vector<uint32_t> members(s.groupMembers[size_t(g)].begin(),
+                                      s.groupMembers[size_t(g)].begin() + s.groupMemberCount[size_t(g)] + 1);
+        std::sort(members.begin(), members.end());
+        return members;
+    }
+    std::vector<uint32_t> OfType(int32_t type) {
+        std::vector<uint32_t> faces;
+        for (uint32_t f = 0; f < Faces(); ++f)
+            if (Type(f) == type) faces.push_back(f);
+        return faces;
+    }
+
+    SelectionIndex index;
+    std::vector<uint32_t> states;
+
+private:
+    uint32_t Faces() const {
+        return uint32_t(m_.analysisKind == AnalysisKind::Fluid ? m_.mesh->facets.size()
+                                                                : 4 * m_.mesh->tetrahedra.size());
+    }
+    Model& m_;
+};
+
+std::vector<uint32_t> Range(uint32_t first, uint32_t end) {
+    std::vector<uint32_t> r;
+    for (uint32_t f = first; f < end; ++f) r.push_back(f);
+    return r;
+}
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    uint32_t seed;
+    int32_t type;
+    std::vector<uint32_t> taken;  // sorted
+};
+
+TEST(SurfaceGrowth, EachModeTakesItsConnectedFaces) {
+    constexpr double kHalf = 0.05;
+    constexpr int kSlices = 24, kStacks = 12;
+    constexpr uint32_t kSphereFaces = kSlices * (2 * kStacks - 2);
+    const ModeCase cases[] = {
+        {"surface: the coplanar pair", 0, 0, 1, {0, 1}},
+        {"free outflow: the same pair", 4, 3, 3, {2, 3}},
+        {"periodic: the same pair", 5, 5, 5, {4, 5}},
+        {"volume: the whole cube", 1, 0, -1, Range(0, kCubeFaces)},
+        {"curved: not round a right angle", 2, 0, 1, {0, 1}},
+        {"curved: the whole sphere", 2, kCubeFaces + 40, 1, Range(kCubeFaces, kCubeFaces + kSphereFaces)},
+        {"surface: a facet at the pole", 0, kCubeFaces + 5, 1, {kCubeFaces + 5}},
+        {"surface: the two halves of a planar quad", 0, kCubeFaces + 40, 1, {kCubeFaces + 40, kCubeFaces + 41}},
+        {"volume: the whole sphere", 1, kCubeFaces + 7, -1, Range(kCubeFaces, kCubeFaces + kSphereFaces)},
+        {"mode 3: the picked face", 3, 0, 0, {0}},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = FluidModel();
+        test::AddCube(*m->mesh, {0, 0, 0}, kHalf, 0);
+        AddSphere(*m->mesh, {1, 0, 0}, 0.1, kSlices, kStacks);
+        ASSERT_EQ(m->mesh->facets.size(), kCubeFaces + kSphereFaces);
+        Picks picks(*m);
+        ASSERT_EQ(picks.Pick(c.seed, c.type, 1, c.mode), GroupChange::Done);
+        EXPECT_EQ(picks.Members(0), c.taken);
+        if (c.type != 0) {
+            EXPECT_EQ(picks.OfType(c.type), c.taken);
+        }
+        for (uint32_t f : c.taken) EXPECT_EQ(picks.states[f], 1u);
+        EXPECT_EQ(std::count(picks.states.begin(), picks.states.end(), 1u), ptrdiff_t(c.taken.size()));
+        EXPECT_EQ(m->selectionGroups->groupMembers[0][0], c.seed) << "the seed comes first";
+        double area = 0;
+        for (uint32_t f : c.taken) {
+            const auto& v = m->mesh->facets[f].vertices;
+            area += 0.5 * VecLength(Cross(Minus(v[1], v[0]), Minus(v[2], v[0])));
+        }
+        EXPECT_NEAR(m->selectionGroups->groupArea[0], area, 1e-15);
+        EXPECT_DOUBLE_EQ(Region(*m, 2)->area, area) << "the current region's area was 0";
+    }
+}
+
+TEST(SurfaceGrowth, CubeAreasAndTheRegionAreaWrittenOnlyWhenZero) {
+    auto m = FluidModel();
+    test::AddCube(*m->mesh, {0, 0, 0}, 0.05, 0);
+    Picks picks(*m);
+    ASSERT_EQ(picks.Pick(0, -1, 1, 1), GroupChange::Done);
+    EXPECT_NEAR(m->selectionGroups->groupArea[0], 6 * 0.1 * 0.1, 1e-15);
+    EXPECT_NEAR(Region(*m, 2)->area, 0.06, 1e-15);
+    // A second group leaves the region's area as it is.
+    ASSERT_EQ(picks.Pick(2, 0, 0, 1), GroupChange::Done);  // deselect: the cube resets
+    EXPECT_EQ(m->selectionGroups->groupCount, 0);
+    EXPECT_TRUE(picks.OfType(-1).empty());
+    EXPECT_EQ(std::count(picks.states.begin(), picks.states.end(), 0u), ptrdiff_t(kCubeFaces));
+    ASSERT_EQ(picks.Pick(0, 1, 1, 0), GroupChange::Done);
+    EXPECT_NEAR(m->selectionGroups->groupArea[0], 0.01, 1e-15);
+    EXPECT_NEAR(Region(*m, 2)->area, 0.06, 1e-15);
+}
+
+TEST(SurfaceGrowth, VerticesThatDifferInTheLastBitJoinNothing) {
+    auto m = FluidModel();
+    const Vec3 a{0, 0, 0}, b{1, 0, 0}, c{0, 1, 0}, d{1, 1, 0};
+    AppendTriangle(*m->mesh, a, b, c, 0);
+    const Vec3 b2{std::nextafter(1.0, 2.0), 0, 0}, c2{0, std::nextafter(1.0, 2.0), 0};
+    AppendTriangle(*m->mesh, b2, d, c2, 0);
+    Picks picks(*m);
+    ASSERT_EQ(picks.Pick(0, -1, 1, 1), GroupChange::Done);
+    EXPECT_EQ(picks.Members(0), (std::vector<uint32_t>{0}));
+}
+
+TEST(SurfaceGrowth, APickEditsTheGroupThatHoldsItsFace) {
+    auto m = FluidModel();
+    test::AddCube(*m->mesh, {0, 0, 0}, 0.05, 0);
+    Picks picks(*m);
+    const SelectionGroups& s = *m->selectionGroups;
+    ASSERT_EQ(picks.Pick(0, 1, 1, 0), GroupChange::Done);  // +z: group 0
+    ASSERT_EQ(picks.Pick(2, 1, 1, 0), GroupChange::Done);  // -z: group 1
+    ASSERT_EQ(s.groupCount, 2);
+    EXPECT_EQ(picks.Members(1), (std::vector<uint32_t>{2, 3}));
+
+    // A second pick on the first patch makes it outflow in place.
+    ASSERT_EQ(picks.Pick(1, 2, 2, 0), GroupChange::Done);
+    EXPECT_EQ(s.groupCount, 2);
+    EXPECT_EQ(picks.Members(0), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(s.groupMembers[0][0], 1u);
+    EXPECT_EQ(picks.OfType(2), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(picks.Members(1), (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(picks.OfType(1), (std::vector<uint32_t>{2, 3}));
+
+    // A third removes it; the second patch moves down and keeps its faces.
+    const double secondArea = s.groupArea[1];
+    ASSERT_EQ(picks.Pick(0, 0, 0, 0), GroupChange::Done);
+    EXPECT_EQ(s.groupCount, 1);
+    EXPECT_EQ(picks.Members(0), (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(s.groupArea[0], secondArea);
+    EXPECT_EQ(s.groupMemberCount[1], 0);
+    EXPECT_EQ(s.groupArea[1], 0.0);
+    EXPECT_EQ(picks.OfType(1), (std::vector<uint32_t>{2, 3}));
+    EXPECT_TRUE(picks.OfType(2).empty());
+    EXPECT_EQ(picks.states[0], 0u);
+    EXPECT_EQ(picks.states[1], 0u);
+    EXPECT_EQ(picks.states[2], 1u);
+}
+
+TEST(SurfaceGrowth, AGroupOpenedForAFaceLeftUnselectedIsClosed) {
+    auto m = FluidModel();
+    test::AddCube(*m->mesh, {0, 0, 0}, 0.05, 0);
+    Picks picks(*m);
+    ASSERT_EQ(picks.Pick(0, 5, 1, 5), GroupChange::Done);
+    ASSERT_EQ(picks.Pick(6, 0, 0, 5), GroupChange::Done);  // opened and closed at once
+    EXPECT_EQ(m->selectionGroups->groupCount, 1);
+    EXPECT_EQ(picks.OfType(5), (std::vector<uint32_t>{0, 1}));
+}
+
+TEST(SurfaceGrowth, AGroupHoldsAtMostOneHundredThousandFaces) {
+    // 250 x 200 squares: exactly the limit.
+    auto fits = FluidModel();
+    AddGrid(*fits->mesh, 250, 200, 1e-3);
+    Picks fitting(*fits);
+    ASSERT_EQ(fitting.Pick(77, 1, 1, 0), GroupChange::Done);
+    EXPECT_EQ(fits->selectionGroups->groupMemberCount[0], kMaxGroupMembers - 1);
+    EXPECT_NEAR(fits->selectionGroups->groupArea[0], 0.25 * 0.2, 1e-12);
+
+    // One row more is refused and changes nothing.
+    auto m = FluidModel();
+    AddGrid(*m->mesh, 250, 201, 1e-3);
+    Picks picks(*m);
+    EXPECT_EQ(picks.Pick(0, 1, 1, 0), GroupChange::GroupFull);
+    EXPECT_EQ(m->selectionGroups->groupCount, 1) << "the view takes back the group it opened";
+    EXPECT_EQ(m->selectionGroups->groupMemberCount[0], 0);
+    EXPECT_EQ(m->selectionGroups->groupArea[0], 0.0);
+    EXPECT_EQ(picks.OfType(1), (std::vector<uint32_t>{0})) << "only the seed the view typed";
+    EXPECT_EQ(std::count(picks.states.begin(), picks.states.end(), 0u), ptrdiff_t(picks.states.size() - 1));
+}
+
+// A bar of nx x ny x nz cubes of side h, each cut into six tetrahedra
+// around its main diagonal, all positively oriented, with shared faces.
+std::unique_ptr<Model> BarModel(int nx, int ny, int nz, double h) {
+    auto m = std::make_unique<Model>();
+    m->analysisKind = AnalysisKind::FiniteElement;
+    m->mesh = std::make_unique<FemMesh>();
+    FemMesh& mesh = *m->mesh;
+    auto node = [&](int x, int y, int z) { return uint32_t((z * (ny + 1) + y) * (nx + 1) + x); };
+    for (int z = 0; z <= nz; ++z)
+        for (int y = 0; y <= ny; ++y)
+            for (int x = 0; x <= nx; ++x) mesh.nodeCoordinates.push_back({x * h, y * h, z * h});
+    mesh.nodes.assign(mesh.nodeCoordinates.size(), FemNode{});
+    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                for (const auto& order : axes) {
+                    int p[3] = {x, y, z};
+                    uint32_t n[4];
+                    n[0] = node(p[0], p[1], p[2]);
+                    for (int k = 0; k < 3; ++k) {
+                        ++p[order[k]];
+                        n[k + 1] = node(p[0], p[1], p[2]);
+                    }
+                    const auto& c = mesh.nodeCoordinates;
+                    if (Dot(Cross(Minus(c[n[1]], c[n[0]]), Minus(c[n[2]], c[n[0]])), Minus(c[n[3]], c[n[0]])) < 0)
+                        std::swap(n[1], n[2]);
+                    MeshElement& t = AppendTetrahedron(mesh, n[0], n[1], n[2], n[3]);
+                    for (size_t v = 0; v < 4; ++v) t.vertices[v] = c[n[v]];
+                    SetTetrahedronFaces(t);
+                }
+    std::map<std::array<uint32_t, 3>, int> uses;
+    auto key = [](const MeshElement& t, size_t j) {
+        std::array<uint32_t, 3> k{};
+        for (size_t c = 0; c < 3; ++c) k[c] = t.nodes[size_t(kTetrahedronFaces[j][c])];
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    for (const MeshElement& t : mesh.tetrahedra)
+        for (size_t j = 0; j < 4; ++j) ++uses[key(t, j)];
+    for (MeshElement& t : mesh.tetrahedra)
+        for (size_t j = 0; j < 4; ++j) t.faceShared[j] = uses[key(t, j)] > 1;
+    mesh.tetraCount = int32_t(mesh.tetrahedra.size());
+    m->regionCount = 3;
+    EXPECT_TRUE(CreateRegionRecords(*m));
+    m->panel.currentRegion = 2;
+    return m;
+}
+
+// The exposed faces whose three nodes lie on the plane x = 0.
+std::vector<uint32_t> EndFaces(const Model& m) {
+    std::vector<uint32_t> faces;
+    const FemMesh& mesh = *m.mesh;
+    for (uint32_t t = 0; t < mesh.tetrahedra.size(); ++t)
+        for (uint32_t j = 0; j < 4; ++j) {
+            if (mesh.tetrahedra[t].faceShared[j]) continue;
+            bool end = true;
+            for (int c : kTetrahedronFaces[j]) end &= mesh.nodeCoordinates[mesh.tetrahedra[t].nodes[size_t(c)]][0] == 0;
+            if (end) faces.push_back(4 * t + j);
+        }
+    return faces;
+}
+
+TEST(FemGrowth, APickOnTheEndOfABarTakesTheWholeEnd) {
+    const struct {
+        const char* name;
+        int mode;
+        int32_t type;
+        bool wholeEnd;
+    } cases[] = {
+        {"surface", 0, 1, true},
+        {"curved surfaces stop at the edges", 2, 1, true},
+        {"volume takes the picked face", 1, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = BarModel(3, 2, 2, 0.01);
+        const std::vector<uint32_t> end = EndFaces(*m);
+        ASSERT_EQ(end.size(), 8u);
+        Picks picks(*m);
+        ASSERT_EQ(picks.Pick(end[3], c.type, 1, c.mode), GroupChange::Done);
+        const std::vector<uint32_t> taken = c.wholeEnd ? end : std::vector<uint32_t>{end[3]};
+        EXPECT_EQ(picks.Members(0), taken);
+        EXPECT_EQ(picks.OfType(c.type), taken);
+        const double area = c.wholeEnd ? 4e-4 : 0.5e-4;
+        EXPECT_NEAR(m->selectionGroups->groupArea[0], area, 1e-17);
+        EXPECT_NEAR(Region(*m, 2)->area, area, 1e-17);
+    }
+}
+
+TEST(FemGrowth, RetypingAndDeselectingTheEndAndNoRegionChangesNothing) {
+    auto m = BarModel(2, 1, 1, 0.01);
+    const std::vector<uint32_t> end = EndFaces(*m);
+    Picks picks(*m);
+    ASSERT_EQ(picks.Pick(end[0], 1, 1, 0), GroupChange::Done);
+    ASSERT_EQ(picks.Pick(end[1], 2, 2, 0), GroupChange::Done);
+    EXPECT_EQ(picks.OfType(2), end);
+    EXPECT_EQ(m->selectionGroups->groupCount, 1);
+    ASSERT_EQ(picks.Pick(end[0], 0, 0, 0), GroupChange::Done);
+    EXPECT_EQ(m->selectionGroups->groupCount, 0);
+    EXPECT_TRUE(picks.OfType(2).empty());
+
+    for (int region : {0, 3, -100}) {
+        m->panel.currentRegion = region;
+        ++m->selectionGroups->groupCount;
+        EXPECT_EQ(UpdateSelectionGroup(*m, picks.index, picks.states, 0, end[0], 1, true), GroupChange::NoRegion)
+            << region;
+        --m->selectionGroups->groupCount;
+        EXPECT_EQ(std::count(picks.states.begin(), picks.states.end(), 0u), ptrdiff_t(picks.states.size()));
+    }
+}
+
+}  // namespace
+}  // namespace norvanta
