@@ -20,10 +20,7 @@ struct SurfaceFaces {
     std::vector<MeshElement>& facets;
 
     int32_t& Type(uint32_t f) { return facets[f].surfaceType; }
-    double Area(uint32_t f) const {
-        const auto& v = facets[f].vertices;
-        return TriangleArea(v[0], v[1], v[2]);
-    }
+    double Area(uint32_t f) const { return FacetArea(facets[f]); }
     static bool AnyOrientation(int mode) { return mode == 1; }
     bool Joins(uint32_t w, uint32_t t, int mode) const {
         double limit = 0;
@@ -45,12 +42,7 @@ struct TetrahedronFaces {
     std::vector<MeshElement>& tetrahedra;
 
     int32_t& Type(uint32_t f) { return tetrahedra[f / 4].faceTypes[f % 4]; }
-    double Area(uint32_t f) const {
-        const MeshElement& t = tetrahedra[f / 4];
-        const auto& corners = kTetrahedronFaces[f % 4];
-        return TriangleArea(t.vertices[size_t(corners[0])], t.vertices[size_t(corners[1])],
-                            t.vertices[size_t(corners[2])]);
-    }
+    double Area(uint32_t f) const { return TetrahedronFaceArea(tetrahedra[f / 4], int(f % 4)); }
     static bool AnyOrientation(int) { return false; }
     bool Joins(uint32_t w, uint32_t t, int mode) const {
         double limit = 0;
@@ -135,6 +127,16 @@ void RemoveGroup(SelectionGroups& groups, int h) {
 }
 
 }  // namespace
+
+double FacetArea(const MeshElement& facet) {
+    const auto& v = facet.vertices;
+    return TriangleArea(v[0], v[1], v[2]);
+}
+
+double TetrahedronFaceArea(const MeshElement& t, int f) {
+    const auto& corners = kTetrahedronFaces[size_t(f)];
+    return TriangleArea(t.vertices[size_t(corners[0])], t.vertices[size_t(corners[1])], t.vertices[size_t(corners[2])]);
+}
 
 void SelectionIndex::Reset() {
     mesh_ = nullptr;

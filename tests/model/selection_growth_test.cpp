@@ -1,6 +1,9 @@
 // Growing selection groups over connected faces: the faces each mode takes,
-// the group a pick edits, the limits, and the tetrahedron faces of a bar.
+// the group a pick edits, the limits, the tetrahedron faces of a bar, and
+// "Apply", which gives the picked faces to a region.
 #include "model/selection_growth.h"
+
+#include "model/apply_surfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +357,58 @@ TEST(FemGrowth, RetypingAndDeselectingTheEndAndNoRegionChangesNothing) {
         --m->selectionGroups->groupCount;
         EXPECT_EQ(std::count(picks.states.begin(), picks.states.end(), 0u), ptrdiff_t(picks.states.size()));
     }
+}
+
+TEST(ApplySurfaces, TheRegionsAreaIsThatOfAllItsFaces) {
+    auto m = FluidModel();
+    test::AddCube(*m->mesh, {0, 0, 0}, 0.05, 0);
+    Picks picks(*m);
+    ASSERT_EQ(picks.Pick(0, 1, 1, 0), GroupChange::Done);
+    ASSERT_EQ(picks.Pick(2, 1, 1, 0), GroupChange::Done);
+    const AppliedSurfaces applied = ApplyPickedSurfaces(*m, 0, true);
+    EXPECT_TRUE(applied.applied);
+    EXPECT_EQ(picks.OfType(100), (std::vector<uint32_t>{0, 1, 2, 3}));
+    for (uint32_t f : {0u, 1u, 2u, 3u}) EXPECT_EQ(m->mesh->facets[f].ownerRegion, 2);
+    EXPECT_NEAR(Region(*m, 2)->area, 0.02, 1e-15) << "both patches, not the last group";
+    EXPECT_TRUE(m->secondFluidSurfacesApplied);
+
+    // Outside 2..regionCount-1 nothing changes.
+    for (int r : {1, 3, -100}) {
+        m->panel.currentRegion = r;
+        picks.Type(4) = 1;
+        EXPECT_FALSE(ApplyPickedSurfaces(*m, 0, true).applied) << r;
+        EXPECT_EQ(m->mesh->facets[4].ownerRegion, 0) << r;
+        EXPECT_EQ(picks.Type(4), 1) << r;
+    }
+}
+
+TEST(ApplySurfaces, BothEndsOfABarGiveTheirFacesToOneRegion) {
+    auto m = BarModel(3, 1, 1, 0.01);
+    const std::vector<uint32_t> start = EndFaces(*m);
+    Picks picks(*m);
+    ASSERT_EQ(picks.Pick(start[0], 1, 1, 0), GroupChange::Done);
+    EXPECT_TRUE(ApplyPickedSurfaces(*m, 0, true).applied);
+    EXPECT_EQ(picks.OfType(200), start);
+    EXPECT_NEAR(Region(*m, 2)->area, 1e-4, 1e-18);
+    for (uint32_t f : start) {
+        const MeshElement& t = m->mesh->tetrahedra[f / 4];
+        EXPECT_EQ(t.faceRegions[f % 4], 2);
+        for (int v : kTetrahedronFaces[f % 4]) EXPECT_EQ(t.vertexRegions[size_t(v)], 2);
+    }
+    EXPECT_EQ(Region(*m, 2)->isSolid, 1);
+    // The far end, picked and applied to the same region.
+    uint32_t far = 0;
+    for (uint32_t t = 0; t < m->mesh->tetrahedra.size(); ++t)
+        for (uint32_t j = 0; j < 4; ++j) {
+            const MeshElement& e = m->mesh->tetrahedra[t];
+            if (e.faceShared[j]) continue;
+            bool end = true;
+            for (int c : kTetrahedronFaces[j]) end &= m->mesh->nodeCoordinates[e.nodes[size_t(c)]][0] == 0.03;
+            if (end) far = 4 * t + j;
+        }
+    ASSERT_EQ(picks.Pick(far, 1, 1, 0), GroupChange::Done);
+    ApplyPickedSurfaces(*m, 0, true);
+    EXPECT_NEAR(Region(*m, 2)->area, 2e-4, 1e-18);
 }
 
 }  // namespace
