@@ -34,7 +34,7 @@ AppliedSurfaces ApplyPickedSurfaces(Model& model, int mode, bool regionItemSelec
         const RegionRecord* environment = Region(model, 1);
         if (!model.plasma && environment && region->materialRow != environment->materialRow &&
             region->materialRow != 0 && environment->materialRow != 0) {
-            result.twoFluidOn = !model.twoFluid;
+            result.twoFluids = true;
             model.twoFluid = true;
             model.compressible = false;
             model.secondFluid = region->materialRow;

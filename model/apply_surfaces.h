@@ -8,7 +8,7 @@ namespace norvanta {
 
 struct AppliedSurfaces {
     bool applied = false;        // a surface was picked: the region took its geometry
-    bool twoFluidOn = false;     // this Apply switched two fluids on
+    bool twoFluids = false;      // the region's fluid made the model a two-fluid one
 };
 
 // Applies the picked faces to the current region, which must be
