@@ -1,7 +1,11 @@
 // Picking with the right button in the program: the face under the cursor,
 // its colour in the next frame, the groups each selection mode grows and
 // the limits the status bar reports.
+#include <QAbstractButton>
+#include <QListWidget>
 #include <QStatusBar>
+
+#include "files/number_text.h"
 
 #include "tests/app/panel_fixture.h"
 
@@ -74,6 +78,7 @@ protected:
         return m;
     }
     QString Status() { return frame().statusBar()->currentMessage(); }
+    QAbstractButton& Button(const char* name) { return *qobject_cast<QAbstractButton*>(panel().control(name)); }
 
     std::vector<uint32_t> wall, farWall, sphere;
     Vec3 sphereCentre{};
@@ -188,6 +193,149 @@ TEST_F(Picking, TheHundredAndFirstGroupIsRefusedInTheStatusBar) {
     EXPECT_EQ(Type(wall[0]), 0);
     EXPECT_EQ(model().selectionGroups->groupCount, kMaxSelectionGroups);
     EXPECT_EQ(Status(), "At most 100 selection groups.");
+}
+
+class ApplyPicked : public Picking {
+protected:
+    void SetUp() override {
+        Picking::SetUp();
+        AddObjects(1);
+        Click(Object(2));
+        ASSERT_EQ(model().panel.currentRegion, 2);
+        ASSERT_TRUE(Shown("applyButton"));
+    }
+    RegionRecord& Item1() { return *Region(model(), 2); }
+    void Apply() {
+        QTest::mouseClick(panel().control("applyButton"), Qt::LeftButton);
+        ProcessEvents();
+    }
+};
+
+TEST_F(ApplyPicked, TheSphereInVolumeModeBecomesTheObjectsSurface) {
+    Mode(kSelectRegion);
+    const QPoint onSphere = ToWindow(view(), sphereCentre).toPoint();
+    RightClick(onSphere);
+    ASSERT_EQ(Count(-1, sphere), kSphereFacets);
+    Apply();
+    EXPECT_EQ(Count(100, sphere), kSphereFacets);
+    int owned = 0;
+    for (uint32_t f : sphere) owned += model().mesh->facets[f].ownerRegion == 2;
+    EXPECT_EQ(owned, kSphereFacets);
+    // The polyhedron of 572 facets has a little less area than the sphere of 10 mm.
+    const double sphereArea = 4 * 3.141592653589793 * 0.01 * 0.01;
+    EXPECT_LT(Item1().area, sphereArea);
+    EXPECT_GT(Item1().area, 0.98 * sphereArea);
+    EXPECT_EQ(Text("areaReadout"), QString::fromStdString(FormatGeneral(Item1().area, 15)));
+    const QRgb applied = PixelAt(onSphere);
+    EXPECT_TRUE(Near(applied, qRgb(51, 128, 128), 6)) << std::hex << applied;
+    EXPECT_FALSE(model().twoFluid) << "the object has the Environment's air";
+}
+
+TEST_F(ApplyPicked, AWaterObjectInAirMakesTwoFluidsButNotWithPlasma) {
+    for (const bool plasma : {true, false}) {
+        SCOPED_TRACE(plasma ? "plasma" : "no plasma");
+        model().plasma = plasma;
+        model().compressible = true;
+        Button("fluidRadio").click();
+        qobject_cast<QListWidget*>(panel().control("fluidList"))->setCurrentRow(1);  // water
+        Button("selectButton").click();
+        ASSERT_EQ(Item1().materialRow, 3);
+        Click(Object(2));  // a region item selected last
+        RightClick(Centroid(wall[0]));
+        ASSERT_EQ(Count(1, wall), 2);
+        Apply();
+        EXPECT_EQ(model().twoFluid, !plasma);
+        EXPECT_EQ(model().compressible, plasma);
+        if (plasma) {
+            EXPECT_EQ(Count(100, wall), 2);
+            for (MeshElement& f : model().mesh->facets) f.surfaceType = 0;
+            view().ClearFaceStates();
+            model().selectionGroups->groupCount = 0;
+            continue;
+        }
+        EXPECT_EQ(model().secondFluid, 3);
+        EXPECT_TRUE(Shown("showInterfaces"));
+        EXPECT_EQ(Count(101, wall), 2);
+        EXPECT_EQ(model().mesh->facets[wall[0]].secondFluidFacet, 1);
+        EXPECT_NEAR(Item1().area, 3.6e-3, 1e-9);
+    }
+}
+
+TEST_F(ApplyPicked, NothingPickedChangesNoOwner) {
+    const bool solid = Item1().isSolid;
+    Apply();
+    for (const MeshElement& f : model().mesh->facets) EXPECT_EQ(f.ownerRegion, 0);
+    EXPECT_EQ(Item1().isSolid, solid);
+    EXPECT_EQ(Item1().geometryApplied, 0);
+}
+
+class ApplyOnBar : public PanelTest {
+protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        Open(kImportMsh, ExamplePath("bar.msh"));
+        ASSERT_EQ(model().analysisKind, AnalysisKind::FiniteElement);
+        AddObjects(1);
+        Click(Object(2));
+        ASSERT_EQ(model().panel.currentRegion, 2);
+    }
+    // The exposed faces with all three nodes on the plane x = `plane`.
+    std::vector<uint32_t> EndFaces(double plane) {
+        std::vector<uint32_t> faces;
+        const FemMesh& mesh = *model().mesh;
+        for (uint32_t t = 0; t < mesh.tetrahedra.size(); ++t)
+            for (uint32_t j = 0; j < 4; ++j) {
+                if (mesh.tetrahedra[t].faceShared[j]) continue;
+                bool end = true;
+                for (int c : kTetrahedronFaces[j])
+                    end &= std::abs(mesh.nodeCoordinates[mesh.tetrahedra[t].nodes[size_t(c)]][0] - plane) < 1e-9;
+                if (end) faces.push_back(4 * t + j);
+            }
+        return faces;
+    }
+    // A right click on the centroid of tetrahedron face f, seen along x from
+    // the side of the face.
+    void PickFace(uint32_t f, unsigned cameraKind) {
+        Trigger(kProjectionX);
+        if (cameraKind == 4) Trigger(kFlipProjection);
+        view().OnDraw();
+        const MeshElement& t = model().mesh->tetrahedra[f / 4];
+        Vec3 c{};
+        for (int k : kTetrahedronFaces[f % 4])
+            for (size_t a = 0; a < 3; ++a) c[a] += model().mesh->nodeCoordinates[t.nodes[size_t(k)]][a] / 3;
+        const QPoint at = ToWindow(view(), c).toPoint();
+        ASSERT_GE(view().PickAt(at.x(), at.y()), 1);
+        ASSERT_EQ(view().pickRecord()[2], f);
+        view().OnDraw();
+    }
+    void Apply() {
+        QTest::mouseClick(panel().control("applyButton"), Qt::LeftButton);
+        ProcessEvents();
+    }
+    int32_t FaceType(uint32_t f) { return model().mesh->tetrahedra[f / 4].faceTypes[f % 4]; }
+};
+
+TEST_F(ApplyOnBar, AnEndPickedAndAppliedThenBothEnds) {
+    const std::vector<uint32_t> start = EndFaces(model().gridMin[0]), end = EndFaces(model().gridMax[0]);
+    ASSERT_FALSE(start.empty());
+    ASSERT_FALSE(end.empty());
+    PickFace(start[start.size() / 2], 1);
+    for (uint32_t f : start) EXPECT_EQ(FaceType(f), 1) << "the pick grows over the whole end";
+    EXPECT_EQ(model().selectionGroups->groupMemberCount[0] + 1, int(start.size()));
+    Apply();
+    for (uint32_t f : start) {
+        EXPECT_EQ(FaceType(f), 200);
+        const MeshElement& t = model().mesh->tetrahedra[f / 4];
+        EXPECT_EQ(t.faceRegions[f % 4], 2);
+        for (int v : kTetrahedronFaces[f % 4]) EXPECT_EQ(t.vertexRegions[size_t(v)], 2);
+    }
+    EXPECT_NEAR(Region(model(), 2)->area, 1e-4, 1e-12);
+    EXPECT_EQ(Text("areaReadout"), QString::fromStdString(FormatGeneral(Region(model(), 2)->area, 15)));
+
+    PickFace(end[0], 4);
+    Apply();
+    for (uint32_t f : end) EXPECT_EQ(FaceType(f), 200);
+    EXPECT_NEAR(Region(model(), 2)->area, 2e-4, 1e-12);
 }
 
 }  // namespace
