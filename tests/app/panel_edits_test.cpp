@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QSlider>
+#include <QTableWidget>
 
 #include "files/number_text.h"
 #include "tests/app/panel_fixture.h"
@@ -321,6 +322,36 @@ TEST_F(PanelEdits, ElementWithoutTheDatabaseShowsItsMessageAndStaysClear) {
     EXPECT_FALSE(Button("elementCheck").isChecked());
     EXPECT_FALSE(model().plasma);
     EXPECT_EQ(Region(model(), 1)->mhdControl, 0);
+}
+
+TEST_F(PanelEdits, ElementLoadsTheDatabaseAndClearingItOnTheEnvironmentRemovesTheMhdControls) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::string(NORVANTA_TEST_DATA) + "/../..");  // holds Database/
+    Click(Object(1));
+    QTest::mouseClick(&Button("elementCheck"), Qt::LeftButton);
+    ProcessEvents();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(Button("elementCheck").isChecked());
+    EXPECT_TRUE(model().plasma);
+    EXPECT_TRUE(model().hasTemperature);
+    EXPECT_TRUE(model().hasPressure);
+    EXPECT_EQ(Region(model(), 1)->mhdControl, 1);
+    EXPECT_TRUE(Shown("speciesList"));
+    EXPECT_FALSE(Shown("fluidList"));
+    EXPECT_GT(qobject_cast<QTableWidget*>(panel().control("speciesList"))->rowCount(), 0);
+
+    Menu(Object(2), {"Add New Control", "MHD"});
+    ASSERT_EQ(Children(Object(2)), (std::vector<std::string>{"MHD"}));
+    Click(Object(1));
+    ASSERT_TRUE(Button("elementCheck").isChecked());
+    QTest::mouseClick(&Button("elementCheck"), Qt::LeftButton);
+    ProcessEvents();
+    EXPECT_FALSE(model().plasma);
+    EXPECT_EQ(Region(model(), 1)->mhdControl, 0);
+    EXPECT_EQ(Region(model(), 2)->mhdControl, 0);
+    EXPECT_TRUE(Children(Object(2)).empty()) << "the cleared control's item goes with it";
+    EXPECT_FALSE(Shown("speciesList"));
+    EXPECT_TRUE(Shown("areaReadout"));
 }
 
 }  // namespace
