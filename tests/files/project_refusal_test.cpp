@@ -137,6 +137,7 @@ TEST(ProjectRefusal, FluidFileWithACountOrRowOutOfRangeIsRefused) {
         {"negative mesh number", Set<int32_t>(st.meshNumber(1), -1)},
         {"selection-group count 101", Set<int32_t>(st.groupCount(), 101)},
         {"member ordinal 100000", Set<uint32_t>(st.groupMember(2, 5), 100000)},
+        {"member ordinal = facet count", Set<uint32_t>(st.groupMember(0, 0), uint32_t(l.facets))},
         {"100001 members in a group", Set<int32_t>(st.groupMemberCount(0), 100000)},
         {"time increment 0", Set<float>(st.timeIncrement(), 0.0f)},
         {"time increment NaN", Set<float>(st.timeIncrement(), kNaN)},
@@ -150,6 +151,7 @@ TEST(ProjectRefusal, FluidFileWithACountOrRowOutOfRangeIsRefused) {
     // The limits themselves are accepted, and the version is not checked.
     const FileEdit limits = Set<float>(0, 7.25f) + Set<int32_t>(st.groupCount(), 100) +
                             Set<int32_t>(st.groupMemberCount(99), 99999) +  // 100,000 members
+                            Set<uint32_t>(st.groupMember(99, 99999), uint32_t(l.facets - 1)) +
                             Set<int32_t>(st.fluidMaterialCount(), 60) +
                             Set<int32_t>(st.solidMaterialCount(), 38) +     // rows 0..99
                             Set<int32_t>(st.secondFluid(), 99) +
@@ -162,7 +164,7 @@ TEST(ProjectRefusal, FluidFileWithACountOrRowOutOfRangeIsRefused) {
     EXPECT_EQ(data.formatVersion, 7.25);
     EXPECT_EQ(model->selectionGroups->groupCount, 100);
     EXPECT_EQ(model->selectionGroups->groupMemberCount[99], 99999);
-    EXPECT_EQ(model->selectionGroups->groupMembers[99][99999], 99999u);
+    EXPECT_EQ(model->selectionGroups->groupMembers[99][99999], uint32_t(l.facets - 1));
     EXPECT_EQ(model->fluidMaterialCount, 60);
     EXPECT_EQ(model->secondFluid, 99);
     EXPECT_FALSE(model->secondFluidSurfacesApplied) << "region 3 applies surfaces of another fluid now";
