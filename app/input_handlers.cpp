@@ -322,30 +322,22 @@ void CInputView::OnHScroll(int axis, int position) {
     toControls();
 }
 
-void CInputView::OnBnClickedFluid() {
-    Model* m = model();
-    if (!m) return;
-    Show({"fluidList"}, true);
-    Show({"solidList"}, false);
-    m->panel.solidSelected = false;
-    if (RegionRecord* region = CurrentRegion(*m, 1)) {
-        region->isSolid = 0;
-        region->geometryApplied = 0;
-    }
-    toControls();
-}
+void CInputView::OnBnClickedFluid() { ChooseMaterialKind(false); }
+void CInputView::OnBnClickedSolid() { ChooseMaterialKind(true); }
 
-void CInputView::OnBnClickedSolid() {
+void CInputView::ChooseMaterialKind(bool solid) {
     Model* m = model();
     if (!m) return;
-    Show({"solidList"}, true);
-    Show({"fluidList"}, false);
-    m->panel.solidSelected = true;
+    Show({"solidList"}, solid);
+    Show({"fluidList"}, !solid);
+    m->panel.solidSelected = solid;
     if (RegionRecord* region = CurrentRegion(*m, 1)) {
-        region->isSolid = 1;
+        region->isSolid = solid;
         region->geometryApplied = 0;
-        region->density = 0;
-        region->materialRow = 0;
+        if (solid) {
+            region->density = 0;
+            region->materialRow = 0;
+        }
     }
     toControls();
 }

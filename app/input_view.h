@@ -111,6 +111,8 @@ private:
     // left malformed shows why and goes back to the stored value.
     void OnEditTyped(const EditRule& rule, const QString& text);
     void OnEditFinished(const EditRule& rule);
+    // FLUID or SOLID: the list shown and, from the Environment on, the region's kind.
+    void ChooseMaterialKind(bool solid);
     void Redraw();
     // Places the controls by the panel's size.
     void Layout();

@@ -1,6 +1,7 @@
 #include "model/selection_growth.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -161,8 +162,10 @@ void SelectionIndex::Prepare(const Model& model) {
 }
 
 void SelectionIndex::BuildTriangles(const FemMesh& mesh) {
+    // Corners are grouped by the bits of their coordinates, which order as
+    // integers; -0.0 is made 0.0 first, as the two compare equal.
     struct Corner {
-        Vec3 p;
+        std::array<uint64_t, 3> key;
         uint32_t slot;
     };
     facePoints_.assign(mesh.facets.size() * 3, kNoPoint);
@@ -173,12 +176,14 @@ void SelectionIndex::BuildTriangles(const FemMesh& mesh) {
             const Vec3& p = mesh.facets[i].vertices[v];
             // A coordinate that is not a number equals nothing.
             if (std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2])) continue;
-            corners.push_back({p, uint32_t(3 * i + v)});
+            Corner corner{{}, uint32_t(3 * i + v)};
+            for (size_t c = 0; c < 3; ++c) corner.key[c] = std::bit_cast<uint64_t>(p[c] + 0.0);
+            corners.push_back(corner);
         }
-    std::sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) { return a.p < b.p; });
+    std::sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) { return a.key < b.key; });
     uint32_t points = 0;
     for (size_t k = 0; k < corners.size(); ++k) {
-        if (k > 0 && corners[k].p != corners[k - 1].p) ++points;
+        if (k > 0 && corners[k].key != corners[k - 1].key) ++points;
         facePoints_[corners[k].slot] = points;
     }
     LinkPoints(corners.empty() ? 0 : points + 1);

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "files/number_text.h"
+#include "tests/support/tetrahedron_bar.h"
 
 #include "tests/app/panel_fixture.h"
 
@@ -279,20 +280,7 @@ protected:
         Click(Object(2));
         ASSERT_EQ(model().panel.currentRegion, 2);
     }
-    // The exposed faces with all three nodes on the plane x = `plane`.
-    std::vector<uint32_t> EndFaces(double plane) {
-        std::vector<uint32_t> faces;
-        const FemMesh& mesh = *model().mesh;
-        for (uint32_t t = 0; t < mesh.tetrahedra.size(); ++t)
-            for (uint32_t j = 0; j < 4; ++j) {
-                if (mesh.tetrahedra[t].faceShared[j]) continue;
-                bool end = true;
-                for (int c : kTetrahedronFaces[j])
-                    end &= std::abs(mesh.nodeCoordinates[mesh.tetrahedra[t].nodes[size_t(c)]][0] - plane) < 1e-9;
-                if (end) faces.push_back(4 * t + j);
-            }
-        return faces;
-    }
+    std::vector<uint32_t> EndFaces(double plane) { return test::EndFaces(*model().mesh, plane); }
     // A right click on the centroid of tetrahedron face f, seen along x from
     // the side of the face.
     void PickFace(uint32_t f, unsigned cameraKind) {

@@ -295,7 +295,6 @@ TEST(ProjectCut, OpensWithTheCompleteFramesBeforeTheCut) {
     ExpectDsfTags(base, l);
     const size_t* f = l.frameStarts.data();
     const Cut cuts[] = {
-        {"inside the facet", CutAt(l.facet(0) + 100), 0, 0, l.facet(0)},
         {"inside the first frame header", CutAt(f[0] + 10), 1, 0, f[0]},
         {"just after the first frame header", CutAt(f[0] + 20), 1, 0, f[0]},
         {"inside the first frame's cells", CutAt(l.frameCells(0) + 100), 1, 0, f[0]},
@@ -304,6 +303,10 @@ TEST(ProjectCut, OpensWithTheCompleteFramesBeforeTheCut) {
         {"a marker count beyond the file", Set<int32_t>(l.frameMarkerCount(2), 1000000), 1, 2, f[2]},
         {"before the end tag", CutAt(l.endTag), 1, 3, l.endTag},
     };
+    // Cut inside its one facet, the file's selection groups name a face it lacks.
+    Apply(path, CutAt(l.facet(0) + 100));
+    EXPECT_FALSE(Data().OpenDsf(*std::make_unique<Model>(), path));
+    Undo(path, base, CutAt(l.facet(0) + 100));
     for (const Cut& c : cuts) {
         SCOPED_TRACE(c.name);
         Apply(path, c.edit);

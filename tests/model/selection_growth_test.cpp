@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
 
 #include "model/region_commands.h"
 #include "model/vec_ops.h"
 #include "tests/support/cube_facets.h"
+#include "tests/support/tetrahedron_bar.h"
 
 namespace norvanta {
 namespace {
@@ -43,17 +43,6 @@ void AddSphere(FemMesh& mesh, const Vec3& c, double radius, int slices, int stac
         for (int i = 0; i < slices; ++i) {
             if (j > 0) AppendTriangle(mesh, p(i, j), p(i + 1, j), p(i, j + 1), 0);
             if (j < stacks - 1) AppendTriangle(mesh, p(i + 1, j), p(i + 1, j + 1), p(i, j + 1), 0);
-        }
-}
-
-// nx x ny squares of side h in the plane z = 0, two triangles each.
-void AddGrid(FemMesh& mesh, int nx, int ny, double h) {
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            const Vec3 a{x * h, y * h, 0}, b{(x + 1) * h, y * h, 0}, c{(x + 1) * h, (y + 1) * h, 0},
-                d{x * h, (y + 1) * h, 0};
-            AppendTriangle(mesh, a, b, c, 0);
-            AppendTriangle(mesh, a, c, d, 0);
         }
 }
 
@@ -229,7 +218,7 @@ TEST(SurfaceGrowth, AGroupOpenedForAFaceLeftUnselectedIsClosed) {
 TEST(SurfaceGrowth, AGroupHoldsAtMostOneHundredThousandFaces) {
     // 250 x 200 squares: exactly the limit.
     auto fits = FluidModel();
-    AddGrid(*fits->mesh, 250, 200, 1e-3);
+    test::AddGrid(*fits->mesh, 250, 200, 1e-3);
     Picks fitting(*fits);
     ASSERT_EQ(fitting.Pick(77, 1, 1, 0), GroupChange::Done);
     EXPECT_EQ(fits->selectionGroups->groupMemberCount[0], kMaxGroupMembers - 1);
@@ -237,7 +226,7 @@ TEST(SurfaceGrowth, AGroupHoldsAtMostOneHundredThousandFaces) {
 
     // One row more is refused and changes nothing.
     auto m = FluidModel();
-    AddGrid(*m->mesh, 250, 201, 1e-3);
+    test::AddGrid(*m->mesh, 250, 201, 1e-3);
     Picks picks(*m);
     EXPECT_EQ(picks.Pick(0, 1, 1, 0), GroupChange::GroupFull);
     EXPECT_EQ(m->selectionGroups->groupCount, 1) << "the view takes back the group it opened";
@@ -247,68 +236,19 @@ TEST(SurfaceGrowth, AGroupHoldsAtMostOneHundredThousandFaces) {
     EXPECT_EQ(std::count(picks.states.begin(), picks.states.end(), 0u), ptrdiff_t(picks.states.size() - 1));
 }
 
-// A bar of nx x ny x nz cubes of side h, each cut into six tetrahedra
-// around its main diagonal, all positively oriented, with shared faces.
+// A bar of cubes of 1 cm with the regions of a fluid model, Item1 current.
 std::unique_ptr<Model> BarModel(int nx, int ny, int nz, double h) {
     auto m = std::make_unique<Model>();
     m->analysisKind = AnalysisKind::FiniteElement;
     m->mesh = std::make_unique<FemMesh>();
-    FemMesh& mesh = *m->mesh;
-    auto node = [&](int x, int y, int z) { return uint32_t((z * (ny + 1) + y) * (nx + 1) + x); };
-    for (int z = 0; z <= nz; ++z)
-        for (int y = 0; y <= ny; ++y)
-            for (int x = 0; x <= nx; ++x) mesh.nodeCoordinates.push_back({x * h, y * h, z * h});
-    mesh.nodes.assign(mesh.nodeCoordinates.size(), FemNode{});
-    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    for (int z = 0; z < nz; ++z)
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x)
-                for (const auto& order : axes) {
-                    int p[3] = {x, y, z};
-                    uint32_t n[4];
-                    n[0] = node(p[0], p[1], p[2]);
-                    for (int k = 0; k < 3; ++k) {
-                        ++p[order[k]];
-                        n[k + 1] = node(p[0], p[1], p[2]);
-                    }
-                    const auto& c = mesh.nodeCoordinates;
-                    if (Dot(Cross(Minus(c[n[1]], c[n[0]]), Minus(c[n[2]], c[n[0]])), Minus(c[n[3]], c[n[0]])) < 0)
-                        std::swap(n[1], n[2]);
-                    MeshElement& t = AppendTetrahedron(mesh, n[0], n[1], n[2], n[3]);
-                    for (size_t v = 0; v < 4; ++v) t.vertices[v] = c[n[v]];
-                    SetTetrahedronFaces(t);
-                }
-    std::map<std::array<uint32_t, 3>, int> uses;
-    auto key = [](const MeshElement& t, size_t j) {
-        std::array<uint32_t, 3> k{};
-        for (size_t c = 0; c < 3; ++c) k[c] = t.nodes[size_t(kTetrahedronFaces[j][c])];
-        std::sort(k.begin(), k.end());
-        return k;
-    };
-    for (const MeshElement& t : mesh.tetrahedra)
-        for (size_t j = 0; j < 4; ++j) ++uses[key(t, j)];
-    for (MeshElement& t : mesh.tetrahedra)
-        for (size_t j = 0; j < 4; ++j) t.faceShared[j] = uses[key(t, j)] > 1;
-    mesh.tetraCount = int32_t(mesh.tetrahedra.size());
+    test::BuildTetrahedronBar(*m->mesh, nx, ny, nz, h);
     m->regionCount = 3;
     EXPECT_TRUE(CreateRegionRecords(*m));
     m->panel.currentRegion = 2;
     return m;
 }
 
-// The exposed faces whose three nodes lie on the plane x = 0.
-std::vector<uint32_t> EndFaces(const Model& m) {
-    std::vector<uint32_t> faces;
-    const FemMesh& mesh = *m.mesh;
-    for (uint32_t t = 0; t < mesh.tetrahedra.size(); ++t)
-        for (uint32_t j = 0; j < 4; ++j) {
-            if (mesh.tetrahedra[t].faceShared[j]) continue;
-            bool end = true;
-            for (int c : kTetrahedronFaces[j]) end &= mesh.nodeCoordinates[mesh.tetrahedra[t].nodes[size_t(c)]][0] == 0;
-            if (end) faces.push_back(4 * t + j);
-        }
-    return faces;
-}
+std::vector<uint32_t> EndFaces(const Model& m) { return test::EndFaces(*m.mesh, 0); }
 
 TEST(FemGrowth, APickOnTheEndOfABarTakesTheWholeEnd) {
     const struct {
@@ -397,16 +337,9 @@ TEST(ApplySurfaces, BothEndsOfABarGiveTheirFacesToOneRegion) {
     }
     EXPECT_EQ(Region(*m, 2)->isSolid, 1);
     // The far end, picked and applied to the same region.
-    uint32_t far = 0;
-    for (uint32_t t = 0; t < m->mesh->tetrahedra.size(); ++t)
-        for (uint32_t j = 0; j < 4; ++j) {
-            const MeshElement& e = m->mesh->tetrahedra[t];
-            if (e.faceShared[j]) continue;
-            bool end = true;
-            for (int c : kTetrahedronFaces[j]) end &= m->mesh->nodeCoordinates[e.nodes[size_t(c)]][0] == 0.03;
-            if (end) far = 4 * t + j;
-        }
-    ASSERT_EQ(picks.Pick(far, 1, 1, 0), GroupChange::Done);
+    const std::vector<uint32_t> far = test::EndFaces(*m->mesh, 3 * 0.01);
+    ASSERT_FALSE(far.empty());
+    ASSERT_EQ(picks.Pick(far[0], 1, 1, 0), GroupChange::Done);
     ApplyPickedSurfaces(*m, 0, true);
     EXPECT_NEAR(Region(*m, 2)->area, 2e-4, 1e-18);
 }
