@@ -131,17 +131,6 @@ std::unique_ptr<Model> ImportedFluid(const std::string& path) {
     return m;
 }
 
-std::unique_ptr<Model> TetrahedronBar(int nx, int ny, int nz, double h) {
-    auto m = std::make_unique<Model>();
-    m->analysisKind = AnalysisKind::FiniteElement;
-    m->mesh = std::make_unique<FemMesh>();
-    test::BuildTetrahedronBar(*m->mesh, nx, ny, nz, h);
-    m->regionCount = 3;
-    for (int r = 0; r < 3; ++r) m->regions[size_t(r)] = std::make_unique<RegionRecord>(DefaultRegionRecord(*m, r));
-    m->panel.currentRegion = 2;
-    return m;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +153,7 @@ int main(int argc, char** argv) {
          1000, -1, 1},
         {"refused volume pick on a connected 200,000-facet body", ImportedFluid((folder / "one.stl").string()), 1000,
          -1, 1},
-        {"surface pick of the flat end of a tetrahedron bar", TetrahedronBar(100, 13, 13, 1e-3), 0, 1, 0},
+        {"surface pick of the flat end of a tetrahedron bar", test::TetrahedronBarModel(100, 13, 13, 1e-3), 0, 1, 0},
     };
     picks[2].seed = test::EndFaces(*picks[2].model->mesh, 0).front();
     for (Pick& pick : picks) Report(pick, repetitions);

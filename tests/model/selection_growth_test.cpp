@@ -236,15 +236,9 @@ TEST(SurfaceGrowth, AGroupHoldsAtMostOneHundredThousandFaces) {
     EXPECT_EQ(std::count(picks.states.begin(), picks.states.end(), 0u), ptrdiff_t(picks.states.size() - 1));
 }
 
-// A bar of cubes of 1 cm with the regions of a fluid model, Item1 current.
 std::unique_ptr<Model> BarModel(int nx, int ny, int nz, double h) {
-    auto m = std::make_unique<Model>();
-    m->analysisKind = AnalysisKind::FiniteElement;
-    m->mesh = std::make_unique<FemMesh>();
-    test::BuildTetrahedronBar(*m->mesh, nx, ny, nz, h);
-    m->regionCount = 3;
-    EXPECT_TRUE(CreateRegionRecords(*m));
-    m->panel.currentRegion = 2;
+    auto m = test::TetrahedronBarModel(nx, ny, nz, h);
+    EXPECT_NE(m, nullptr);
     return m;
 }
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "model/mesh.h"
+#include "model/model.h"
+#include "model/region_commands.h"
 #include "model/vec_ops.h"
 
 namespace norvanta::test {
@@ -47,6 +48,19 @@ inline void BuildTetrahedronBar(FemMesh& mesh, int nx, int ny, int nz, double h)
     for (MeshElement& t : mesh.tetrahedra)
         for (size_t j = 0; j < 4; ++j) t.faceShared[j] = uses[key(t, j)] > 1;
     mesh.tetraCount = int32_t(mesh.tetrahedra.size());
+}
+
+// An engineering model of the bar with the Enclosure, the Environment and
+// Item1, which is current; null when the region records cannot be made.
+inline std::unique_ptr<Model> TetrahedronBarModel(int nx, int ny, int nz, double h) {
+    auto m = std::make_unique<Model>();
+    m->analysisKind = AnalysisKind::FiniteElement;
+    m->mesh = std::make_unique<FemMesh>();
+    BuildTetrahedronBar(*m->mesh, nx, ny, nz, h);
+    m->regionCount = 3;
+    if (!CreateRegionRecords(*m)) return nullptr;
+    m->panel.currentRegion = 2;
+    return m;
 }
 
 // The exposed faces whose three nodes lie on the plane x = `plane`, as face ordinals.
