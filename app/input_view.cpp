@@ -231,6 +231,7 @@ void CInputView::CreateControls() {
         speciesList_->setColumnWidth(c, 60);
     }
     place(speciesList_, "speciesList", kLists, 150, 0, -1);
+    ConnectHandlers();
 }
 
 void CInputView::resizeEvent(QResizeEvent* event) {

@@ -25,6 +25,7 @@ namespace norvanta {
 class CMainDoc;
 class CMyTreeCtrl;
 struct Model;
+struct EditRule;
 
 // The values the panel's controls show; toControls writes them into the
 // widgets.
@@ -84,13 +85,35 @@ public:
     void OnObjectAdded();
     void OnCurrentRegionCleared();
     void ShowStatus(const QString& text);
+    // A message box under the program's title with one OK button.
+    void ShowMessage(const QString& text);
     int speciesRow = -1;
+
+    // Handlers of the panel's controls; each stores its one value into the
+    // current region or the model.
+    void OnBnClickedSection(int axis);
+    void OnBnClickedDisplay(int choice);
+    void OnHScroll(int axis, int position);
+    void OnBnClickedFluid();
+    void OnBnClickedSolid();
+    void OnBnClickedSelectMaterial();
+    void OnBnClickedApply();
+    void OnBnClickedPlasma();
+    void OnEnChangeRegionName(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
+    void ConnectHandlers();
+    // An edit stores a typed text that is a number its rule takes; a text
+    // left malformed shows why and goes back to the stored value.
+    void OnEditTyped(const EditRule& rule, const QString& text);
+    void OnEditFinished(const EditRule& rule);
+    // FLUID or SOLID: the list shown and, from the Environment on, the region's kind.
+    void ChooseMaterialKind(bool solid);
+    void Redraw();
     // Places the controls by the panel's size.
     void Layout();
     void Show(std::initializer_list<const char*> names, bool shown);

@@ -155,6 +155,8 @@ bool CMainFrame::OnCreateClient() {
     splitter_ = new QSplitter(Qt::Vertical, this);
     view_ = new CTextView(document_, splitter_);
     view_->SetResultDisplayCalls();
+    view_->SetSelectionCalls();
+    connect(view_, &CPickOpenGLView::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
     inputView_ = new CInputView(document_, splitter_);
     splitter_->addWidget(view_);
     splitter_->addWidget(inputView_);

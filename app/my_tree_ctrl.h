@@ -45,6 +45,8 @@ public:
 
     // The item of region r, null when there is none.
     QTreeWidgetItem* RegionItem(int r) const;
+    // Removes the item of region r's control, when it has one.
+    void RemoveControlItem(int r, ControlKind kind);
     int itemCounter() const { return itemCounter_; }
 
     // The right-click menu of an item; the item is selected first.

@@ -1,9 +1,7 @@
 // The scene tree's right-click menus and the object and control commands.
 #include <QMenu>
-#include <QMessageBox>
 #include <QSignalBlocker>
 
-#include "app/commands.h"
 #include "app/input_view.h"
 #include "app/my_tree_ctrl.h"
 
@@ -116,13 +114,9 @@ void CMyTreeCtrl::OnAddControl(QTreeWidgetItem* regionItem, ControlKind kind) {
     if (!model || !panel_.EnsureRegions()) return;
     switch (AddControl(*model, RegionOf(regionItem), kind)) {
     case ControlAdd::Added: AddControlItem(regionItem, kind); break;
-    case ControlAdd::EnvironmentNotPlasma: {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle),
-                        QStringLiteral("Please select Plasma-Checkbox for Environment before here."), QMessageBox::Ok,
-                        window());
-        box.exec();
+    case ControlAdd::EnvironmentNotPlasma:
+        panel_.ShowMessage(QStringLiteral("Please select Plasma-Checkbox for Environment before here."));
         return;
-    }
     case ControlAdd::AddedWithoutItem:
     case ControlAdd::Refused: break;
     }

@@ -127,6 +127,7 @@ void CPickOpenGLView::Draw(const std::function<void()>& call) const {
 void CPickOpenGLView::ClearFaceStates() {
     const Model* model = host_.model();
     faceStates_.assign(model ? FaceOrdinals(*model) : 0, 0);
+    selectionIndex_.Reset();
 }
 
 void CPickOpenGLView::ApplyClearColour() {
@@ -270,6 +271,9 @@ void CPickOpenGLView::DrawPickableFaces(Model& model, bool named) {
     if (!model.resultsLoaded && model.geometryPresent && model.stepCount == 0 && model.mesh) {
         if (model.analysisKind == AnalysisKind::Fluid) DrawFacets(model, named);
         if (model.analysisKind == AnalysisKind::FiniteElement) DrawTetrahedronFaces(model, named);
+    } else {
+        // Steps may move the body: the next picks index it anew.
+        selectionIndex_.Reset();
     }
     if (drawing_) {
         glPushName(kAfterFacesName);
@@ -312,7 +316,9 @@ void CPickOpenGLView::DrawFacets(Model& model, bool named) {
 void CPickOpenGLView::DrawTetrahedronFaces(Model& model, bool named) {
     FemMesh& mesh = *model.mesh;
     const uint32_t picked = pickRecord_[2];
-    if (model.panel.currentRegion > 0 && picked / 4 < mesh.tetrahedra.size()) {
+    // A pick needs a region to hold its faces.
+    const int32_t region = model.panel.currentRegion;
+    if (region >= 1 && region < model.regionCount && picked / 4 < mesh.tetrahedra.size()) {
         MeshElement& tetrahedron = mesh.tetrahedra[picked / 4];
         const size_t f = picked % 4;
         if (tetrahedron.faceShared[f] == 0)
@@ -400,12 +406,18 @@ void CPickOpenGLView::SetFaceLook(const Model& model, int32_t type, uint32_t sta
 
 void CPickOpenGLView::ProcessPickedFace(Model& model, int32_t& type, uint32_t ordinal, const Vec3& normal) {
     SelectionGroups& groups = *model.selectionGroups;
-    if (type == 0) {
-        // A face without a type opens a new group; there is room for 100.
-        if (groups.groupCount >= kMaxSelectionGroups) return;
+    // A face without a type opens a new group; there is room for 100.
+    const bool opened = type == 0;
+    if (opened) {
+        if (groups.groupCount >= kMaxSelectionGroups) {
+            emit statusMessage(QStringLiteral("At most 100 selection groups."));
+            return;
+        }
         ++groups.groupCount;
     }
     uint32_t& state = faceStates_[ordinal];
+    const int32_t typeBefore = type;
+    const uint32_t stateBefore = state;
     const int mode = host_.selectionMode();
     if (state == 0) {
         state = 1;
@@ -437,7 +449,15 @@ void CPickOpenGLView::ProcessPickedFace(Model& model, int32_t& type, uint32_t or
         default: break;
         }
     }
-    if (calls.updateSelectionGroup) calls.updateSelectionGroup(ordinal, state);
+    if (!calls.updateSelectionGroup) return;
+    const GroupChange change = calls.updateSelectionGroup(ordinal, state, opened);
+    if (change == GroupChange::Done) return;
+    type = typeBefore;
+    state = stateBefore;
+    if (opened) --groups.groupCount;
+    if (change == GroupChange::GroupFull)
+        emit statusMessage(QStringLiteral("A selection group holds at most 100000 faces."));
+    if (change == GroupChange::NoRoom) emit statusMessage(QStringLiteral("At most 100 selection groups."));
 }
 
 void CPickOpenGLView::CaptureVoltage(Model& model, MeshElement& tetrahedron, int face) {

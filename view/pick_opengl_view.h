@@ -2,6 +2,7 @@
 // The scene layer of the 3D view: the scene function DrawScene that runs one
 // frame of the program, the pickable faces with their selection names and
 // states, and text through the bitmap font.
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,13 @@ public:
     // names. 3: stores the 10 names of a hit as the pick record. Any other
     // mode sets the clear colour only.
     virtual void DrawScene(uint32_t mode, const uint32_t* names);
+    // The face under a point of the view (device pixels, y down): the
+    // pickable faces are drawn in selection mode with the last frame's
+    // camera, and the nearest hit is stored for the next frame to process.
+    // The hit count; below 1 nothing is stored.
+    virtual int PickAt(int x, int y);
+    // Sets the hook that grows and shrinks the selection groups.
+    void SetSelectionCalls();
     // A single-byte string at a raster position through the font lists.
     void DrawText(float x, float y, const char* text, float r, float g, float b, float a);
 
@@ -53,6 +61,10 @@ public:
     const std::array<uint32_t, kPickNames>& pickRecord() const { return pickRecord_; }
 
     SceneCalls calls;
+
+signals:
+    // A note for the status bar: a pick the selection groups cannot take.
+    void statusMessage(const QString& text);
 
 protected:
     // Sets the clear colour the next frame clears with.
@@ -83,6 +95,7 @@ private:
 
     std::array<uint32_t, kPickNames> pickRecord_{};
     std::vector<uint32_t> faceStates_;
+    SelectionIndex selectionIndex_;  // of the mesh the face states belong to
     // The arrays the picture's faces are drawn from, kept between frames.
     std::vector<float> faceVertices_, faceNormals_;
     Streamlines streamlines_;

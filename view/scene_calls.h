@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "model/selection_growth.h"
+
 namespace norvanta {
 
 struct SceneCalls {
@@ -48,8 +50,10 @@ struct SceneCalls {
     std::function<void()> solveFemPotential3D;
     std::function<void()> solveStress;
 
-    // A picked face took selection state `state`: grow or shrink its group.
-    std::function<void(uint32_t ordinal, uint32_t state)> updateSelectionGroup;
+    // A picked face took selection state `state`: grow or shrink its group;
+    // `opened` tells that the pick opened a new group for it. Anything but
+    // Done changed nothing, and the pick is taken back.
+    std::function<GroupChange(uint32_t ordinal, uint32_t state, bool opened)> updateSelectionGroup;
 };
 
 }  // namespace norvanta

@@ -44,8 +44,9 @@ protected:
         c.solveFemPotential2D = rec("solve2D");
         c.solveFemPotential3D = rec("solve3D");
         c.solveStress = rec("solveStress");
-        c.updateSelectionGroup = [this](uint32_t ordinal, uint32_t state) {
+        c.updateSelectionGroup = [this](uint32_t ordinal, uint32_t state, bool) {
             calls.push_back("group " + std::to_string(ordinal) + " " + std::to_string(state));
+            return GroupChange::Done;
         };
     }
     Calls FrameCalls() {
@@ -349,15 +350,16 @@ TEST_F(DrawSceneTest, NoHundredAndFirstSelectionGroup) {
     EXPECT_FALSE(Has(c, "group 2 1"));
 }
 
-TEST_F(DrawSceneTest, TetrahedronFacePicksNeedACurrentRegion) {
+TEST_F(DrawSceneTest, TetrahedronFacePicksNeedAValidCurrentRegion) {
     FemMesh& mesh = LoadTetrahedron();
+    AddRegions(3);
     Record();
     Frame();
-    for (int current : {-100, 0, 2}) {
+    for (int current : {-100, 0, 3, 2}) {
         model().panel.currentRegion = current;
         StorePick(4 * 0 + 1);
         FrameCalls();
-        EXPECT_EQ(mesh.tetrahedra[0].faceTypes[1], current > 0 ? 1 : 0) << current;
+        EXPECT_EQ(mesh.tetrahedra[0].faceTypes[1], current == 2 ? 1 : 0) << current;
     }
 }
 
