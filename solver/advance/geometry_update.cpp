@@ -41,22 +41,16 @@ void ForEachGroupFace(Model& model, Visit visit) {
 // VoxelizeTriangle into the layer for every triangle whose owner region
 // exists and that take(owner, triangle) accepts; counts them in cast.
 template <class Take>
-Status VoxeliseWhere(Model& model, const GeometryCalls& calls, int layer, Take take, int& cast) {
-    cast = 0;
+Status VoxeliseWhere(Model& model, const GeometryCalls& calls, int layer, Take take, int* cast = nullptr) {
+    if (cast) *cast = 0;
     if (!model.mesh) return Status::Ok();
     for (const MeshElement& triangle : model.mesh->facets) {
         const RegionRecord* owner = Region(model, triangle.ownerRegion);
         if (!owner || !take(*owner, triangle)) continue;
         if (Status s = calls.voxelizeTriangle(triangle, layer); !s) return s;
-        ++cast;
+        if (cast) ++*cast;
     }
     return Status::Ok();
-}
-
-template <class Take>
-Status VoxeliseWhere(Model& model, const GeometryCalls& calls, int layer, Take take) {
-    int cast = 0;
-    return VoxeliseWhere(model, calls, layer, take, cast);
 }
 
 // Each object region r >= 2 that `takes` accepts, in turn through layer 1:
@@ -68,7 +62,7 @@ Status VoxeliseObjects(Model& model, const GeometryCalls& calls, Takes takes) {
         if (!region || !takes(*region)) continue;
         int cast = 0;
         const auto owned = [r](const RegionRecord&, const MeshElement& t) { return t.ownerRegion == r; };
-        if (Status s = VoxeliseWhere(model, calls, 1, owned, cast); !s) return s;
+        if (Status s = VoxeliseWhere(model, calls, 1, owned, &cast); !s) return s;
         if (cast == 0) continue;
         if (Status s = calls.classifyCutCells(1, r); !s) return s;
         calls.clearLayerCutData(1);
@@ -169,7 +163,9 @@ Status VoxeliseTwoFluids(Model& model, const GeometryCalls& calls) {
     } else {
         calls.resetModel(kResetCutGeometry);
     }
-    const auto body = [](const RegionRecord& owner, const MeshElement&) { return owner.isSolid || owner.geometryApplied; };
+    const auto body = [](const RegionRecord& owner, const MeshElement&) {
+        return owner.isSolid || owner.geometryApplied;
+    };
     if (Status s = VoxeliseWhere(model, calls, 0, body); !s) return s;
     if (Status s = calls.classifyCutCells(0, 0); !s) return s;
     const int secondFluid = model.secondFluid;
@@ -195,7 +191,8 @@ void MarkFlowPatch(Model& model, const GeometryCalls& calls, const MeshElement& 
     const BoundarySettings& b = model.boundarySettings;
     const bool inflow = face.surfaceType == kSurfaceInflow;
     if (b.flowRateMode) {
-        const Vec3 n = Cross(Minus(face.vertices[1], face.vertices[0]), Minus(face.vertices[2], face.vertices[0]));
+        const Vec3 n =
+            Cross(Minus(face.vertices[1], face.vertices[0]), Minus(face.vertices[2], face.vertices[0]));
         const double length = VecLength(n);
         // A face without area has no direction, a group without area no speed.
         if (!(length > 0) || !(groupArea > 0)) return;
@@ -225,7 +222,8 @@ void MarkRegionFace(Model& model, const GeometryCalls& calls, const MeshElement&
             }
             if (!region->pressureControl) region->pressure = idealGas;
         }
-        if ((stateControl || region->pressureControl) && region->geometryApplied) calls.markOutflowPatch(face);
+        if ((stateControl || region->pressureControl) && region->geometryApplied)
+            calls.markOutflowPatch(face);
     }
     if (region->velocityControl && !region->moveGeometry && !region->pressureControl)
         calls.markVelocityPatch(region->velocity, face);
@@ -302,7 +300,9 @@ GeometryCalls SolverGeometryCalls(Model& model) {
     calls.voxelizeTriangle = [&model](const MeshElement& triangle, int layer) {
         return VoxelizeTriangle(model, triangle, layer);
     };
-    calls.classifyCutCells = [&model](int layer, int object) { return ClassifyCutCells(model, layer, object); };
+    calls.classifyCutCells = [&model](int layer, int object) {
+        return ClassifyCutCells(model, layer, object);
+    };
     calls.clearLayerCutData = [&model](int layer) { ClearLayerCutData(model, layer); };
     calls.copyLayerZeroHits = [&model](int layer) { return CopyLayerZeroHits(model, layer); };
     calls.assignCellDensities = [&model] { AssignCellDensities(model); };
@@ -361,7 +361,8 @@ void ApplyMovingObjectVelocity(Model& model) {
                 if (!motion.moves) continue;
                 // On the cylinder the cell sits at radius R + y in the plane x = z = 0.
                 const Vec3 position = cylindrical ? Vec3{0, radius + c.centre[1], 0} : c.centre;
-                c.velocity = Add(motion.velocity, Cross(motion.angularVelocity, Minus(position, motion.centre)));
+                c.velocity =
+                    Add(motion.velocity, Cross(motion.angularVelocity, Minus(position, motion.centre)));
             }
     });
 }
