@@ -51,7 +51,8 @@ Status CheckStartCalculation(const Model& model);
 // True when the call completed a time step or showed the next stored frame
 // of a replay, which runs through the frames in order and wraps. Clears running, with the reason
 // in runStopReason, when there is no grid, the start check refuses, the
-// boundary conditions or the frame output fail, or steps keep failing.
+// geometry, the boundary conditions or the frame output fail, or steps keep
+// failing; a replay whose geometry fails ends the same way.
 bool AdvanceFrame(Model& model, const AdvanceCalls& calls);
 
 // Back to time zero with dt0 / 10; stops the run when that would fall below
