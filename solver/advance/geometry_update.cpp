@@ -20,8 +20,8 @@ namespace {
 constexpr unsigned kResetCutGeometry = kResetGeometryFlags | kResetFlowFields;
 constexpr unsigned kResetCutGeometryAndState = kResetCutGeometry | kResetThermalState;
 
-// visit(triangle, group) for every entry of every selection group: its seed
-// and the groupMemberCount members after it. An ordinal beyond the mesh
+// visit(triangle, group area) for every entry of every selection group: its
+// seed and the groupMemberCount members after it. An ordinal beyond the mesh
 // names no triangle and is skipped.
 template <class Visit>
 void ForEachGroupFace(Model& model, Visit visit) {
@@ -33,7 +33,7 @@ void ForEachGroupFace(Model& model, Visit visit) {
         const int last = std::min(groups.groupMemberCount[size_t(g)], kMaxGroupMembers - 1);
         for (int e = 0; e <= last; ++e) {
             const uint32_t ordinal = groups.groupMembers[size_t(g)][size_t(e)];
-            if (ordinal < facets.size()) visit(facets[ordinal], g);
+            if (ordinal < facets.size()) visit(facets[ordinal], groups.groupArea[size_t(g)]);
         }
     }
 }
@@ -232,12 +232,11 @@ void MarkRegionFace(Model& model, const GeometryCalls& calls, const MeshElement&
 void MapPatches(Model& model, const GeometryCalls& calls) {
     model.geometryReady = true;
     model.inflowPatchArea = 0;
-    const SelectionGroups& groups = *model.selectionGroups;
-    ForEachGroupFace(model, [&](MeshElement& face, int g) {
+    ForEachGroupFace(model, [&](MeshElement& face, double groupArea) {
         switch (face.surfaceType) {
         case kSurfaceInflow:
         case kSurfaceOutflow:
-            if (!face.secondFluidFacet) MarkFlowPatch(model, calls, face, groups.groupArea[size_t(g)]);
+            if (!face.secondFluidFacet) MarkFlowPatch(model, calls, face, groupArea);
             break;
         case kSurfaceFreeOutflow: calls.markOutflowPatch(face); break;
         case kSurfaceSlipWall: calls.markSlipPatch(face); break;
@@ -328,7 +327,7 @@ Status UpdateGeometryForStep(Model& model, const GeometryCalls& calls) {
     const bool atStart = model.time == 0;
     const bool replayNeedsGeometry = model.resultsLoaded && !model.geometryReady;
     if (model.solveVelocity && (model.movingGeometry || atStart || replayNeedsGeometry))
-        ForEachGroupFace(model, [&model](MeshElement& face, int) { PlaceMovingTriangle(model, face); });
+        ForEachGroupFace(model, [&model](MeshElement& face, double) { PlaceMovingTriangle(model, face); });
     if (model.twoFluid) {
         if (Status s = VoxeliseTwoFluids(model, calls); !s) return s;
     } else if (((model.movingGeometry || atStart) && !model.resultsLoaded) || !model.geometryReady) {
