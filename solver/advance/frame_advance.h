@@ -54,8 +54,9 @@ Status CheckStartCalculation(const Model& model);
 // started over stored frames continues from the last one, at the step after
 // the one it stores (at step 0 from a frame at time 0). Clears running, with
 // the reason in runStopReason, when there is no grid, the start check
-// refuses, the last frame does not fit the grid, the boundary conditions or
-// the frame output fail, or steps keep failing.
+// refuses, the last frame does not fit the grid, the geometry, the boundary
+// conditions or the frame output fail, or steps keep failing; a replay whose
+// geometry fails ends the same way.
 bool AdvanceFrame(Model& model, const AdvanceCalls& calls);
 
 // Back to time zero with dt0 / 10; stops the run when that would fall below

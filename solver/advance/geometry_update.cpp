@@ -20,8 +20,8 @@ namespace {
 constexpr unsigned kResetCutGeometry = kResetGeometryFlags | kResetFlowFields;
 constexpr unsigned kResetCutGeometryAndState = kResetCutGeometry | kResetThermalState;
 
-// visit(triangle, group) for every entry of every selection group: its seed
-// and the groupMemberCount members after it. An ordinal beyond the mesh
+// visit(triangle, group area) for every entry of every selection group: its
+// seed and the groupMemberCount members after it. An ordinal beyond the mesh
 // names no triangle and is skipped.
 template <class Visit>
 void ForEachGroupFace(Model& model, Visit visit) {
@@ -33,7 +33,7 @@ void ForEachGroupFace(Model& model, Visit visit) {
         const int last = std::min(groups.groupMemberCount[size_t(g)], kMaxGroupMembers - 1);
         for (int e = 0; e <= last; ++e) {
             const uint32_t ordinal = groups.groupMembers[size_t(g)][size_t(e)];
-            if (ordinal < facets.size()) visit(facets[ordinal], g);
+            if (ordinal < facets.size()) visit(facets[ordinal], groups.groupArea[size_t(g)]);
         }
     }
 }
@@ -41,22 +41,16 @@ void ForEachGroupFace(Model& model, Visit visit) {
 // VoxelizeTriangle into the layer for every triangle whose owner region
 // exists and that take(owner, triangle) accepts; counts them in cast.
 template <class Take>
-Status VoxeliseWhere(Model& model, const GeometryCalls& calls, int layer, Take take, int& cast) {
-    cast = 0;
+Status VoxeliseWhere(Model& model, const GeometryCalls& calls, int layer, Take take, int* cast = nullptr) {
+    if (cast) *cast = 0;
     if (!model.mesh) return Status::Ok();
     for (const MeshElement& triangle : model.mesh->facets) {
         const RegionRecord* owner = Region(model, triangle.ownerRegion);
         if (!owner || !take(*owner, triangle)) continue;
         if (Status s = calls.voxelizeTriangle(triangle, layer); !s) return s;
-        ++cast;
+        if (cast) ++*cast;
     }
     return Status::Ok();
-}
-
-template <class Take>
-Status VoxeliseWhere(Model& model, const GeometryCalls& calls, int layer, Take take) {
-    int cast = 0;
-    return VoxeliseWhere(model, calls, layer, take, cast);
 }
 
 // Each object region r >= 2 that `takes` accepts, in turn through layer 1:
@@ -68,7 +62,7 @@ Status VoxeliseObjects(Model& model, const GeometryCalls& calls, Takes takes) {
         if (!region || !takes(*region)) continue;
         int cast = 0;
         const auto owned = [r](const RegionRecord&, const MeshElement& t) { return t.ownerRegion == r; };
-        if (Status s = VoxeliseWhere(model, calls, 1, owned, cast); !s) return s;
+        if (Status s = VoxeliseWhere(model, calls, 1, owned, &cast); !s) return s;
         if (cast == 0) continue;
         if (Status s = calls.classifyCutCells(1, r); !s) return s;
         calls.clearLayerCutData(1);
@@ -169,7 +163,9 @@ Status VoxeliseTwoFluids(Model& model, const GeometryCalls& calls) {
     } else {
         calls.resetModel(kResetCutGeometry);
     }
-    const auto body = [](const RegionRecord& owner, const MeshElement&) { return owner.isSolid || owner.geometryApplied; };
+    const auto body = [](const RegionRecord& owner, const MeshElement&) {
+        return owner.isSolid || owner.geometryApplied;
+    };
     if (Status s = VoxeliseWhere(model, calls, 0, body); !s) return s;
     if (Status s = calls.classifyCutCells(0, 0); !s) return s;
     const int secondFluid = model.secondFluid;
@@ -195,7 +191,8 @@ void MarkFlowPatch(Model& model, const GeometryCalls& calls, const MeshElement& 
     const BoundarySettings& b = model.boundarySettings;
     const bool inflow = face.surfaceType == kSurfaceInflow;
     if (b.flowRateMode) {
-        const Vec3 n = Cross(Minus(face.vertices[1], face.vertices[0]), Minus(face.vertices[2], face.vertices[0]));
+        const Vec3 n =
+            Cross(Minus(face.vertices[1], face.vertices[0]), Minus(face.vertices[2], face.vertices[0]));
         const double length = VecLength(n);
         // A face without area has no direction, a group without area no speed.
         if (!(length > 0) || !(groupArea > 0)) return;
@@ -225,7 +222,8 @@ void MarkRegionFace(Model& model, const GeometryCalls& calls, const MeshElement&
             }
             if (!region->pressureControl) region->pressure = idealGas;
         }
-        if ((stateControl || region->pressureControl) && region->geometryApplied) calls.markOutflowPatch(face);
+        if ((stateControl || region->pressureControl) && region->geometryApplied)
+            calls.markOutflowPatch(face);
     }
     if (region->velocityControl && !region->moveGeometry && !region->pressureControl)
         calls.markVelocityPatch(region->velocity, face);
@@ -234,12 +232,11 @@ void MarkRegionFace(Model& model, const GeometryCalls& calls, const MeshElement&
 void MapPatches(Model& model, const GeometryCalls& calls) {
     model.geometryReady = true;
     model.inflowPatchArea = 0;
-    const SelectionGroups& groups = *model.selectionGroups;
-    ForEachGroupFace(model, [&](MeshElement& face, int g) {
+    ForEachGroupFace(model, [&](MeshElement& face, double groupArea) {
         switch (face.surfaceType) {
         case kSurfaceInflow:
         case kSurfaceOutflow:
-            if (!face.secondFluidFacet) MarkFlowPatch(model, calls, face, groups.groupArea[size_t(g)]);
+            if (!face.secondFluidFacet) MarkFlowPatch(model, calls, face, groupArea);
             break;
         case kSurfaceFreeOutflow: calls.markOutflowPatch(face); break;
         case kSurfaceSlipWall: calls.markSlipPatch(face); break;
@@ -302,7 +299,9 @@ GeometryCalls SolverGeometryCalls(Model& model) {
     calls.voxelizeTriangle = [&model](const MeshElement& triangle, int layer) {
         return VoxelizeTriangle(model, triangle, layer);
     };
-    calls.classifyCutCells = [&model](int layer, int object) { return ClassifyCutCells(model, layer, object); };
+    calls.classifyCutCells = [&model](int layer, int object) {
+        return ClassifyCutCells(model, layer, object);
+    };
     calls.clearLayerCutData = [&model](int layer) { ClearLayerCutData(model, layer); };
     calls.copyLayerZeroHits = [&model](int layer) { return CopyLayerZeroHits(model, layer); };
     calls.assignCellDensities = [&model] { AssignCellDensities(model); };
@@ -328,7 +327,7 @@ Status UpdateGeometryForStep(Model& model, const GeometryCalls& calls) {
     const bool atStart = model.time == 0;
     const bool replayNeedsGeometry = model.resultsLoaded && !model.geometryReady;
     if (model.solveVelocity && (model.movingGeometry || atStart || replayNeedsGeometry))
-        ForEachGroupFace(model, [&model](MeshElement& face, int) { PlaceMovingTriangle(model, face); });
+        ForEachGroupFace(model, [&model](MeshElement& face, double) { PlaceMovingTriangle(model, face); });
     if (model.twoFluid) {
         if (Status s = VoxeliseTwoFluids(model, calls); !s) return s;
     } else if (((model.movingGeometry || atStart) && !model.resultsLoaded) || !model.geometryReady) {
@@ -361,7 +360,8 @@ void ApplyMovingObjectVelocity(Model& model) {
                 if (!motion.moves) continue;
                 // On the cylinder the cell sits at radius R + y in the plane x = z = 0.
                 const Vec3 position = cylindrical ? Vec3{0, radius + c.centre[1], 0} : c.centre;
-                c.velocity = Add(motion.velocity, Cross(motion.angularVelocity, Minus(position, motion.centre)));
+                c.velocity =
+                    Add(motion.velocity, Cross(motion.angularVelocity, Minus(position, motion.centre)));
             }
     });
 }

@@ -459,6 +459,18 @@ int CellsOfRegion(const Model& m, int region) {
     return count;
 }
 
+// Region ids and the crossing flags of layers 0 and 1, cell by cell.
+std::vector<int> CutState(const Model& m) {
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    std::vector<int> state;
+    for (size_t n = 0; n < cells.size(); ++n) {
+        state.push_back(cells.data[n].regionId);
+        for (int layer = 0; layer < 2; ++layer)
+            for (int slot = 0; slot < 6; ++slot) state.push_back(cells.data[n].faceCrossed[layer][slot]);
+    }
+    return state;
+}
+
 TEST(UpdateGeometryForStep, AFirstStepTriedAgainVoxelisesAFixedBodyAsTheFirstDid) {
     auto m = BodyInBox(12, 0.008);
     const GeometryCalls calls = SolverGeometryCalls(*m);
@@ -471,21 +483,9 @@ TEST(UpdateGeometryForStep, AFirstStepTriedAgainVoxelisesAFixedBodyAsTheFirstDid
     }
     EXPECT_GT(inside, 0);
     EXPECT_EQ(CellsOfRegion(*m, 2), inside);
-    std::vector<int> regions, crossings;
-    for (size_t n = 0; n < cells.size(); ++n) {
-        regions.push_back(cells.data[n].regionId);
-        for (int layer = 0; layer < 2; ++layer)
-            for (int slot = 0; slot < 6; ++slot) crossings.push_back(cells.data[n].faceCrossed[layer][slot]);
-    }
+    const std::vector<int> once = CutState(*m);
     ASSERT_TRUE(UpdateGeometryForStep(*m, calls));
-    std::vector<int> regionsAgain, crossingsAgain;
-    for (size_t n = 0; n < cells.size(); ++n) {
-        regionsAgain.push_back(cells.data[n].regionId);
-        for (int layer = 0; layer < 2; ++layer)
-            for (int slot = 0; slot < 6; ++slot) crossingsAgain.push_back(cells.data[n].faceCrossed[layer][slot]);
-    }
-    EXPECT_EQ(regionsAgain, regions);
-    EXPECT_EQ(crossingsAgain, crossings);
+    EXPECT_TRUE(CutState(*m) == once);
 }
 
 TEST(UpdateGeometryForStep, AnInflowWallOfTheBoxCarriesItsFlowRateIntoTheCellsBesideIt) {
@@ -540,6 +540,9 @@ TEST(ApplyMovingObjectVelocity, RigidMotionOfTheRegionsCellsRampedOverTheStartUp
          {}, true},
         {"zero axis", [](Model&, RegionRecord& r) { r.rotationControl = 1; r.rotationAxis = {}; }, {}, 0, {},
          true},
+        {"faces applied as picked surfaces",
+         [](Model&, RegionRecord& r) { r.rotationControl = r.geometryApplied = r.moveGeometry = 1; }, {0, 0, 1},
+         1, {}, true},
         {"translation", [](Model&, RegionRecord& r) { r.velocityControl = r.moveGeometry = 1; }, {}, 0,
          Scale(velocity, 0.5), true},
         {"translation after the ramp",
@@ -583,7 +586,8 @@ TEST(ApplyMovingObjectVelocity, RigidMotionOfTheRegionsCellsRampedOverTheStartUp
                     if (c.moved && cell.regionId == 2 && !OnLastLayer(cells, i, j, k))
                         expected = Add(c.translation,
                                        Scale(Cross(c.unitAxis, Minus(cell.centre, centre)), c.rotation));
-                    for (size_t a = 0; a < 3; ++a) ASSERT_NEAR(cell.velocity[a], expected[a], 1e-17) << i << j << k;
+                    for (size_t a = 0; a < 3; ++a)
+                        ASSERT_NEAR(cell.velocity[a], expected[a], 1e-17) << i << j << k;
                 }
     }
 }
@@ -621,7 +625,8 @@ TEST(UpdateGeometryForStep, OpeningsAndVelocityPatchesOfRegions) {
         {"compressible, temperature control, applied", true,
          [](RegionRecord& r) { r.temperatureControl = r.geometryApplied = 1; }, {"outflow patch T0"}, true,
          true},
-        {"compressible, density control, not applied", true, [](RegionRecord& r) { r.densityControl = 1; }, {}, false,
+        {"compressible, density control, not applied", true,
+         [](RegionRecord& r) { r.densityControl = 1; }, {}, false,
          true},
         {"compressible, pressure control, applied", true,
          [](RegionRecord& r) { r.pressureControl = r.geometryApplied = 1; }, {"outflow patch T0"}, true, false},
@@ -629,7 +634,8 @@ TEST(UpdateGeometryForStep, OpeningsAndVelocityPatchesOfRegions) {
          [](RegionRecord& r) { r.temperatureControl = r.geometryApplied = 1; }, {}, false, false},
         {"incompressible, pressure control, applied", false,
          [](RegionRecord& r) { r.pressureControl = r.geometryApplied = 1; }, {"outflow patch T0"}, true, false},
-        {"velocity control", false, [](RegionRecord& r) { r.velocityControl = 1; }, {"velocity patch T0"}, false, false},
+        {"velocity control", false, [](RegionRecord& r) { r.velocityControl = 1; }, {"velocity patch T0"},
+         false, false},
         {"velocity control that moves the geometry", false,
          [](RegionRecord& r) { r.velocityControl = r.moveGeometry = 1; }, {}, false, false},
         {"velocity and pressure control", false,
@@ -732,8 +738,9 @@ MovingRun RunMovingBody(double half, void (*setMotion)(Model&, RegionRecord&), i
         for (size_t f = 12; f < 24; ++f) {
             const MeshElement& facet = m->mesh->facets[f];
             for (size_t q = 0; q < 3; ++q)
-                run.triangleError = std::max(
-                    run.triangleError, VecLength(Minus(facet.vertices[q], exactVertex(facet.referenceVertices[q], t))));
+                run.triangleError =
+                    std::max(run.triangleError,
+                             VecLength(Minus(facet.vertices[q], exactVertex(facet.referenceVertices[q], t))));
         }
         return s;
     };
@@ -750,6 +757,23 @@ MovingRun RunMovingBody(double half, void (*setMotion)(Model&, RegionRecord&), i
         if (c.materialRow != 0) run.fluidSpeed = std::max(run.fluidSpeed, VecLength(c.velocity));
     }
     return run;
+}
+
+// What every moving-body run must show, and its figures; bodySpeed is the
+// largest speed of a point of the body.
+void ExpectRigidRun(const char* name, const MovingRun& run, double half, double bodySpeed) {
+    EXPECT_TRUE(run.stepped);
+    EXPECT_TRUE(run.finite);
+    EXPECT_LT(run.cellError, 1e-12);
+    EXPECT_LT(run.triangleError, 1e-12 * half);
+    EXPECT_GE(run.fewestBodyCells, 8);
+    EXPECT_LT(run.outsideBody, 1e-9);
+    // The stirred air moves, and no faster than the body.
+    EXPECT_GT(run.fluidSpeed, 0);
+    EXPECT_LT(run.fluidSpeed, bodySpeed);
+    std::printf("%s: cell error %.3g, vertex error %.3g m, fewest body cells %d, outside %.3g m, "
+                "fluid speed %.3g m/s\n",
+                name, run.cellError, run.triangleError, run.fewestBodyCells, run.outsideBody, run.fluidSpeed);
 }
 
 constexpr double kTurnRate = 10;  // rad/s
@@ -771,18 +795,8 @@ TEST(MovingBodies, ACubeTurningInAClosedBoxMovesItsCellsAndFacesRigidly) {
         },
         [](const Vec3& r, double t) { return AboutAxis(2, kTurnRate * t, r); },
         [](const Vec3& x, double t) { return AboutAxis(2, -kTurnRate * t, x); });
-    EXPECT_TRUE(run.stepped);
-    EXPECT_TRUE(run.finite);
     EXPECT_NEAR(run.time, 1.0, 1e-9);
-    EXPECT_LT(run.cellError, 1e-12);
-    EXPECT_LT(run.triangleError, 1e-12 * 0.008);
-    EXPECT_GE(run.fewestBodyCells, 8);
-    EXPECT_LT(run.outsideBody, 1e-9);
-    // The stirred air moves, and no faster than the cube's corners.
-    EXPECT_GT(run.fluidSpeed, 0);
-    EXPECT_LT(run.fluidSpeed, kTurnRate * 0.008 * std::sqrt(2.0));
-    std::printf("turning cube: cell error %.3g, vertex error %.3g m, fewest body cells %d, outside %.3g m, fluid speed %.3g\n",
-                run.cellError, run.triangleError, run.fewestBodyCells, run.outsideBody, run.fluidSpeed);
+    ExpectRigidRun("turning cube", run, 0.008, kTurnRate * 0.008 * std::sqrt(2.0));
 }
 
 constexpr double kFrequency = 2;  // Hz
@@ -801,16 +815,7 @@ TEST(MovingBodies, ACubeOscillatingInAClosedBoxMovesItsCellsAndFacesRigidly) {
         1000, [w](const Vec3&, double t) { return Scale(kBodyVelocity, std::cos(w * t)); },
         [w](const Vec3& r, double t) { return Add(r, Scale(kBodyVelocity, std::sin(w * t) / w)); },
         [w](const Vec3& x, double t) { return Minus(x, Scale(kBodyVelocity, std::sin(w * t) / w)); });
-    EXPECT_TRUE(run.stepped);
-    EXPECT_TRUE(run.finite);
-    EXPECT_LT(run.cellError, 1e-12);
-    EXPECT_LT(run.triangleError, 1e-12 * 0.006);
-    EXPECT_GE(run.fewestBodyCells, 8);
-    EXPECT_LT(run.outsideBody, 1e-9);
-    EXPECT_GT(run.fluidSpeed, 0);
-    EXPECT_LT(run.fluidSpeed, VecLength(kBodyVelocity));
-    std::printf("oscillating cube: cell error %.3g, vertex error %.3g m, fewest body cells %d, outside %.3g m, fluid speed %.3g\n",
-                run.cellError, run.triangleError, run.fewestBodyCells, run.outsideBody, run.fluidSpeed);
+    ExpectRigidRun("oscillating cube", run, 0.006, VecLength(kBodyVelocity));
 }
 
 }  // namespace

@@ -47,9 +47,10 @@ AdvanceCalls BoxCalls(Model& m, Data& data) {
     AdvanceCalls calls = SolverAdvanceCalls(m, data);
     calls.updateGeometryForStep = [&m] {
         AdaptTimeIncrement(m);
-        if (m.geometryReady) return;
+        if (m.geometryReady) return Status::Ok();
         flow_cases::LayClosedBox(m);
         m.geometryReady = true;
+        return Status::Ok();
     };
     return calls;
 }
