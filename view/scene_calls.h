@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "fem/fem_outcome.h"
+
 namespace norvanta {
 
 struct SceneCalls {
@@ -43,10 +45,10 @@ struct SceneCalls {
     std::function<void()> drawLegend;
 
     // Finite-element solves; a solve that runs raises the step count where
-    // the frame says so.
-    std::function<void()> solveFemPotential2D;
-    std::function<void()> solveFemPotential3D;
-    std::function<void()> solveStress;
+    // the frame says so, and one that fails stops the run.
+    std::function<FemOutcome()> solveFemPotential2D;
+    std::function<FemOutcome()> solveFemPotential3D;
+    std::function<FemOutcome()> solveStress;
 
     // A picked face took selection state `state`: grow or shrink its group.
     std::function<void(uint32_t ordinal, uint32_t state)> updateSelectionGroup;
