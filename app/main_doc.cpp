@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/commands.h"
 #include "app/export_file_dialog.h"
@@ -79,6 +80,12 @@ void CMainDoc::RefreshResults() {
 }
 
 int CMainDoc::selectionMode() const { return app_.selectionMode(); }
+
+void CMainDoc::ShowSolveFailure(const std::string& reason) {
+    // A modal box inside the frame would run the event loop, and with it
+    // more frames, before this one has finished.
+    QTimer::singleShot(0, [reason] { ShowMessage(reason); });
+}
 
 void CMainDoc::UpdateAllViews(const void* sender) {
     CTextView* view = The3DView();

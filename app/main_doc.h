@@ -25,6 +25,8 @@ public:
     Model* model() override { return model_.get(); }
     void RefreshResults() override;
     int selectionMode() const override;
+    // Shown in a message box after the frame that failed.
+    void ShowSolveFailure(const std::string& reason) override;
 
     // The panel stores itself here at its first update.
     void SetInputView(CInputView* panel) { inputView_ = panel; }

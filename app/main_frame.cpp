@@ -10,6 +10,9 @@
 #include "app/input_view.h"
 #include "app/main_doc.h"
 #include "app/norvanta_app.h"
+#include "fem/potential_2d.h"
+#include "fem/potential_solver.h"
+#include "fem/stress_solver.h"
 #include "view/text_view.h"
 
 namespace norvanta {
@@ -22,6 +25,19 @@ constexpr QRgb kImageMask = qRgb(1, 1, 1);  // the strip's transparent colour
 const QImage& ToolbarStrip() {
     static const QImage strip(QStringLiteral(":/res/toolbar.png"));
     return strip;
+}
+
+// The finite-element solves a running engineering model makes in its frames.
+void SetFemSolveCalls(SceneCalls& calls, ViewHost& document) {
+    auto onModel = [&document](FemOutcome (*solve)(Model&)) {
+        return [&document, solve] {
+            Model* m = document.model();
+            return m ? solve(*m) : GateNotMet();
+        };
+    };
+    calls.solveFemPotential2D = onModel([](Model& m) { return SolveFemPotential2D(m); });
+    calls.solveFemPotential3D = onModel([](Model& m) { return SolveFemPotential3D(m); });
+    calls.solveStress = onModel([](Model& m) { return SolveStress(m); });
 }
 
 }  // namespace
@@ -157,6 +173,7 @@ bool CMainFrame::OnCreateClient() {
     view_->SetResultDisplayCalls();
     view_->SetSelectionCalls();
     connect(view_, &CPickOpenGLView::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    SetFemSolveCalls(view_->calls, document_);
     inputView_ = new CInputView(document_, splitter_);
     splitter_->addWidget(view_);
     splitter_->addWidget(inputView_);

@@ -11,19 +11,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "bench/bench_view_host.h"
 #include "view/text_view.h"
 
 namespace {
 
 using namespace norvanta;
 
-class Host : public ViewHost {
-public:
-    Model* model() override { return &model_; }
-    void RefreshResults() override {}
-    int selectionMode() const override { return 0; }
-    Model model_;
-};
+using bench::Host;
 
 // A sphere of radius r as slices x stacks quads, two facets each.
 void AddSphere(FemMesh& mesh, double r, int slices, int stacks) {

@@ -248,21 +248,34 @@ void CPickOpenGLView::DrawFemResults(Model& model) {
     }
 }
 
+// A failed solve stops the run with nothing counted, so nothing is drawn.
+bool CPickOpenGLView::Solve(Model& model, const std::function<FemOutcome()>& solve, bool& solved) {
+    if (!solve) return true;
+    const FemOutcome outcome = solve();
+    if (!outcome.status) {
+        model.running = false;
+        model.stepCount = 0;
+        host_.ShowSolveFailure(outcome.status.reason());
+        return false;
+    }
+    solved |= outcome.done();
+    return true;
+}
+
 void CPickOpenGLView::SolveFem(Model& model) {
     if (!model.mesh) return;
     const bool tetrahedra = !model.mesh->tetrahedra.empty();
-    // The step count says that a solve ran, so it rises only where one did.
-    if (model.hasElectronics || model.hasTemperature) {
-        if (!model.mesh->facets.empty() && !tetrahedra) Call(calls.solveFemPotential2D);
-        if (tetrahedra && model.stepCount == 0 && calls.solveFemPotential3D) {
-            calls.solveFemPotential3D();
-            ++model.stepCount;
-        }
+    const bool scalar = model.hasElectronics || model.hasTemperature;
+    bool solved = false;
+    if (scalar && !model.mesh->facets.empty() && !tetrahedra) {
+        // Every frame relaxes further; the first relaxation of a run makes its results shown.
+        if (!Solve(model, calls.solveFemPotential2D, solved)) return;
+        if (solved && model.stepCount == 0) model.stepCount = 1;
     }
-    if (model.hasForce && tetrahedra && model.stepCount == 0 && calls.solveStress) {
-        calls.solveStress();
-        ++model.stepCount;
-    }
+    if (!tetrahedra || model.stepCount != 0) return;
+    if (scalar && !Solve(model, calls.solveFemPotential3D, solved)) return;
+    if (model.hasForce && !Solve(model, calls.solveStress, solved)) return;
+    if (solved) ++model.stepCount;
 }
 
 void CPickOpenGLView::DrawPickableFaces(Model& model, bool named) {
@@ -461,11 +474,11 @@ void CPickOpenGLView::ProcessPickedFace(Model& model, int32_t& type, uint32_t or
 }
 
 void CPickOpenGLView::CaptureVoltage(Model& model, MeshElement& tetrahedron, int face) {
-    const int32_t region = tetrahedron.vertexRegions[size_t(face)];
+    const int32_t region = tetrahedron.faceRegions[size_t(face)];
     const int32_t type = tetrahedron.faceTypes[size_t(face)];
     std::vector<FemNode>& nodes = model.mesh->nodes;
     const std::array<int, 3>& positions = kFaceDrawingOrder[size_t(face)];
-    if (region > 0 && region < model.regionCount && type >= 1) {
+    if (model.scalarProblem == ScalarProblem::Electric && region > 0 && region < model.regionCount && type >= 1) {
         const RegionRecord* owner = Region(model, tetrahedron.ownerRegion);
         const RegionRecord* faceRegion = Region(model, region);
         if (owner && faceRegion && owner->electronicsControl) {

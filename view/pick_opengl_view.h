@@ -41,7 +41,7 @@ public:
     void DrawText(float x, float y, const char* text, float r, float g, float b, float a);
 
     // Sets the hooks of the display ranges, result surfaces, the body force,
-    // the fluid drawing and the legend.
+    // the fluid and finite-element drawing and the legend.
     void SetResultDisplayCalls();
     // The state of a fluid model: section arrows, body surface, contours,
     // interface and streamlines.
@@ -50,6 +50,15 @@ public:
     void DrawStreamlines();
     // The colour bar and texts of the quantity on display, over the scene.
     void DrawLegend();
+    // Finite-element results: the node values of the quantity on display as
+    // a colour map over the surface triangles and the exposed tetrahedron
+    // faces; one arrow per tetrahedron for the heat flux or the electric
+    // field; the displacement as a map on the surface triangles with one
+    // arrow per node.
+    void DrawFemScalarMap();
+    void DrawFemHeatFlowArrows();
+    void DrawFemElectricArrows();
+    void DrawFemDisplacement();
     // A lit arrow of length and colour by |vector| against the quantity's
     // extremes; vector becomes its unit direction. No arrow for a zero
     // vector, maximum or range.
@@ -78,6 +87,7 @@ private:
     void FrameWork(Model& model);
     void DrawFemResults(Model& model);
     void SolveFem(Model& model);
+    bool Solve(Model& model, const std::function<FemOutcome()>& solve, bool& solved);
     class FaceDrawer;
     void DrawPickableFaces(Model& model, bool named);
     void DrawFacets(Model& model, bool named);
@@ -92,6 +102,7 @@ private:
     void DrawBodySurface(const Model& model);
     void DrawContours(Model& model);
     void DrawSurface(const IsoSurface& surface, const Model& model);
+    void DrawElementArrows(Vec3 MeshElement::*vector, double min, double range);
 
     std::array<uint32_t, kPickNames> pickRecord_{};
     std::vector<uint32_t> faceStates_;

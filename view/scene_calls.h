@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "model/selection_growth.h"
+#include "fem/fem_outcome.h"
 
 namespace norvanta {
 
@@ -45,10 +46,10 @@ struct SceneCalls {
     std::function<void()> drawLegend;
 
     // Finite-element solves; a solve that runs raises the step count where
-    // the frame says so.
-    std::function<void()> solveFemPotential2D;
-    std::function<void()> solveFemPotential3D;
-    std::function<void()> solveStress;
+    // the frame says so, and one that fails stops the run.
+    std::function<FemOutcome()> solveFemPotential2D;
+    std::function<FemOutcome()> solveFemPotential3D;
+    std::function<FemOutcome()> solveStress;
 
     // A picked face took selection state `state`: grow or shrink its group;
     // `opened` tells that the pick opened a new group for it. Anything but
