@@ -597,7 +597,7 @@ void CInputView::OnTvnSelchangedSceneTree(QTreeWidgetItem* item) {
         if (Region(*m, CMyTreeCtrl::RegionOf(item))) m->panel.currentRegion = CMyTreeCtrl::RegionOf(item);
         SelectControl(*m, CMyTreeCtrl::ControlOf(item));
         break;
-    default: break;  // the dialogs open nothing yet
+    default: OpenItemDialog(item); break;
     }
     toControls();
 }

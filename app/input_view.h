@@ -86,6 +86,21 @@ public:
     void ShowStatus(const QString& text);
     int speciesRow = -1;
 
+    // The post-mesh set-up: the grids for the new mesh around the panel's
+    // section sliders and result tabs. A grid that cannot be made is shown
+    // and clears meshSet; false then.
+    bool InitAfterMesh();
+    // The panel's half, after the grids were set up with `grids`' result;
+    // a project's reader sets them up itself.
+    bool FinishMeshSetUp(const Status& grids);
+    // The confirmations behind the tree's items: each runs its dialog and,
+    // on OK, what follows from it.
+    void OnMeshItem();
+    void OnBoundaryItem();
+    void OnSolverItem();
+    void OnFluidPropertyItem();
+    void OnSolidPropertyItem();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -100,12 +115,14 @@ private:
     void SelectRegion(Model& model, int r);
     void SelectControl(Model& model, ControlKind kind);
     void FillMaterialLists(const Model& model);
+    void OpenItemDialog(QTreeWidgetItem* item);
     void FormatForceAndMoment(const Model& model);
 
     CMainDoc& document_;
     SpeciesTables speciesTables_;
     PanelValues values_;
     bool objectsAdded_ = false;
+    bool fieldTabsAdded_ = false;  // "Electricity" and "Magnetism", added once
     CMyTreeCtrl* tree_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QListWidget* fluidList_ = nullptr;

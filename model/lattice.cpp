@@ -141,13 +141,18 @@ void CenterDomainBox(Model& model) {
     model.forcingAmplitude = model.boundarySettings.acceleration;
 }
 
-void LayGridAroundGeometry(Model& model, int meshNumber) {
+void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumbers) {
     for (size_t a = 0; a < 3; ++a) {
-        const double d = model.geometryExtent[a] / meshNumber;
+        const double d = model.geometryExtent[a] / meshNumbers[a];
         model.gridMin[a] = model.domainMin[a] - 3.5 * d;
         model.gridMax[a] = model.domainMax[a] + 3.5 * d;
-        model.cellCount[a] = meshNumber + 7;
+        model.cellCount[a] = meshNumbers[a] + 7;
+        model.sectionBounds[a].last = model.cellCount[a] - 1;
         model.cellSize[a] = (model.gridMax[a] - model.gridMin[a]) / (model.cellCount[a] - 1);
+        model.cellSize2[a] = 2 * model.cellSize[a];
+        model.cellSize4[a] = 4 * model.cellSize[a];
+        model.cellSize12[a] = 12 * model.cellSize[a];
+        model.halfExtent[a] = 0.5 * (model.gridMax[a] - model.gridMin[a]);
     }
 }
 

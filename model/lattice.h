@@ -33,8 +33,11 @@ Status SetUpGridsAfterMesh(Model& model);
 
 // The grid box the mesh dialog lays around the geometry: the domain box
 // grown by three and a half cells on every side, N = mesh number + 7 cells
-// per axis, and their spacing.
-void LayGridAroundGeometry(Model& model, int meshNumber);
+// per axis, their spacing and its multiples, and the half extents.
+void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumbers);
+inline void LayGridAroundGeometry(Model& model, int meshNumber) {
+    LayGridAroundGeometry(model, {meshNumber, meshNumber, meshNumber});
+}
 
 // Domain box symmetric about the origin from the geometry extents; the
 // forcing amplitude takes the boundary acceleration.

@@ -1,0 +1,66 @@
+// The tree items that open dialogs, and what their confirmations do.
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabBar>
+
+#include "app/commands.h"
+#include "app/input_view.h"
+#include "app/lattice_dialog.h"
+#include "app/my_tree_ctrl.h"
+#include "model/lattice.h"
+#include "model/mesh_confirmation.h"
+#include "view/text_view.h"
+
+namespace norvanta {
+
+void CInputView::OpenItemDialog(QTreeWidgetItem* item) {
+    switch (CMyTreeCtrl::KindOf(item)) {
+    case TreeItemKind::Mesh: OnMeshItem(); break;
+    default: break;
+    }
+}
+
+void CInputView::OnMeshItem() {
+    Model& m = *model();
+    Lattice dialog(m, window());
+    if (dialog.exec() != QDialog::Accepted) return;
+    std::array<int32_t, 3> numbers{};
+    // Refused before anything is undone: the grid there is stays.
+    if (Status chosen = ChooseMeshNumbers(m, dialog.request(), numbers); !chosen) {
+        ShowMessageBox(window(), QString::fromStdString(chosen.reason()));
+        return;
+    }
+    if (m.meshSet) {
+        if (CTextView* view = The3DView()) view->RequestStop();
+        ReleaseGridForNewMesh(m);
+    }
+    if (dialog.request().automatic) m.geometryReady = false;
+    SetMesh(m, numbers);
+    InitAfterMesh();
+}
+
+bool CInputView::InitAfterMesh() { return FinishMeshSetUp(SetUpGridsAfterMesh(*model())); }
+
+bool CInputView::FinishMeshSetUp(const Status& grids) {
+    Model& m = *model();
+    Show({"temperatureContour", "vorticityContour"}, false);
+    SetSliderRanges(m);
+    for (size_t axis = 0; axis < 3; ++axis) {
+        const QSignalBlocker quiet(sliders_[axis]);
+        sliders_[axis]->setValue(m.cellCount[axis] / 2 - 1);
+    }
+    if (!grids) {
+        m.meshSet = false;
+        ShowMessageBox(window(), QString::fromStdString(grids.reason()));
+        return false;
+    }
+    if (m.plasma && m.panel.fieldGridReady && !fieldTabsAdded_) {
+        const QSignalBlocker quiet(tabs_);
+        tabs_->addTab(QStringLiteral("Electricity"));
+        tabs_->addTab(QStringLiteral("Magnetism"));
+        fieldTabsAdded_ = true;
+    }
+    return true;
+}
+
+}  // namespace norvanta
