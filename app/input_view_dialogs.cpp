@@ -7,6 +7,7 @@
 #include "app/input_view.h"
 #include "app/lattice_dialog.h"
 #include "app/my_tree_ctrl.h"
+#include "app/solver_dialog.h"
 #include "model/lattice.h"
 #include "model/mesh_confirmation.h"
 #include "view/text_view.h"
@@ -16,6 +17,7 @@ namespace norvanta {
 void CInputView::OpenItemDialog(QTreeWidgetItem* item) {
     switch (CMyTreeCtrl::KindOf(item)) {
     case TreeItemKind::Mesh: OnMeshItem(); break;
+    case TreeItemKind::Solver: OnSolverItem(); break;
     default: break;
     }
 }
@@ -37,6 +39,11 @@ void CInputView::OnMeshItem() {
     if (dialog.request().automatic) m.geometryReady = false;
     SetMesh(m, numbers);
     InitAfterMesh();
+}
+
+void CInputView::OnSolverItem() {
+    SolverInput dialog(*model(), window());
+    dialog.exec();
 }
 
 bool CInputView::InitAfterMesh() { return FinishMeshSetUp(SetUpGridsAfterMesh(*model())); }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <sstream>
 
 #include "tests/app/panel_fixture.h"
@@ -47,8 +48,12 @@ inline void Type(QWidget& dialog, const char* edit, const QString& text) {
     QTest::keyClicks(&field, text);
 }
 
+// On the button's indicator: a check box or radio takes a click only on its
+// indicator and text, not on the rest of its row.
 inline void ClickButton(QWidget& dialog, const char* name) {
-    QTest::mouseClick(&Find<QAbstractButton>(dialog, name), Qt::LeftButton);
+    auto& button = Find<QAbstractButton>(dialog, name);
+    const bool indicator = qobject_cast<QCheckBox*>(&button) || qobject_cast<QRadioButton*>(&button);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, indicator ? QPoint(6, button.height() / 2) : button.rect().center());
 }
 
 struct MessageWatch {
