@@ -3,7 +3,9 @@
 #include <QSlider>
 #include <QTabBar>
 
+#include "app/boundary_dialog.h"
 #include "app/commands.h"
+#include "app/fem_boundary_confirmation.h"
 #include "app/input_view.h"
 #include "app/lattice_dialog.h"
 #include "app/my_tree_ctrl.h"
@@ -17,6 +19,7 @@ namespace norvanta {
 void CInputView::OpenItemDialog(QTreeWidgetItem* item) {
     switch (CMyTreeCtrl::KindOf(item)) {
     case TreeItemKind::Mesh: OnMeshItem(); break;
+    case TreeItemKind::Boundary: OnBoundaryItem(); break;
     case TreeItemKind::Solver: OnSolverItem(); break;
     default: break;
     }
@@ -39,6 +42,31 @@ void CInputView::OnMeshItem() {
     if (dialog.request().automatic) m.geometryReady = false;
     SetMesh(m, numbers);
     InitAfterMesh();
+}
+
+void CInputView::OnBoundaryItem() {
+    Model& m = *model();
+    const bool fluid = m.analysisKind == AnalysisKind::Fluid;
+    if (fluid && !m.meshSet) return;
+    boundary dialog(m, window());
+    if (dialog.exec() != QDialog::Accepted) return;
+    // A refused set-up leaves the conditions unconfirmed.
+    Status confirmed = Status::Ok();
+    if (fluid) {
+        confirmed = InitializeLattice(m);
+        if (confirmed) m.panel.displayChoice = 1;
+    } else {
+        // The finite-element boundary set-up.
+        confirmed = ConfirmFemBoundarySetUp(m);
+    }
+    if (!confirmed) {
+        m.boundarySet = false;
+        ShowMessageBox(window(), QString::fromStdString(confirmed.reason()));
+        return;
+    }
+    ShowResultControls(m);
+    if (fluid && m.compressible) Show({"displayTemperature"}, true);
+    m.boundarySet = true;
 }
 
 void CInputView::OnSolverItem() {

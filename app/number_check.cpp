@@ -42,7 +42,7 @@ CheckedNumber CheckNumber(const QString& text, const NumberRule& rule) {
     return {parsed, {}};
 }
 
-bool CheckFields(QWidget* parent, std::initializer_list<NumberField> fields) {
+bool CheckFields(QWidget* parent, const std::vector<NumberField>& fields) {
     for (const NumberField& field : fields) {
         const CheckedNumber checked = CheckNumber(field.edit->text(), field.rule);
         if (checked.value) continue;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <limits>
 #include <optional>
+#include <vector>
 
 class QLineEdit;
 class QWidget;
@@ -43,6 +44,6 @@ struct NumberField {
 
 // Checks the fields in the order given; the first that fails shows its
 // message in a message box over `parent` and takes the focus.
-bool CheckFields(QWidget* parent, std::initializer_list<NumberField> fields);
+bool CheckFields(QWidget* parent, const std::vector<NumberField>& fields);
 
 }  // namespace norvanta
