@@ -9,6 +9,7 @@
 #include "app/input_view.h"
 #include "app/lattice_dialog.h"
 #include "app/my_tree_ctrl.h"
+#include "app/property_dialogs.h"
 #include "app/solver_dialog.h"
 #include "model/lattice.h"
 #include "model/mesh_confirmation.h"
@@ -21,6 +22,8 @@ void CInputView::OpenItemDialog(QTreeWidgetItem* item) {
     case TreeItemKind::Mesh: OnMeshItem(); break;
     case TreeItemKind::Boundary: OnBoundaryItem(); break;
     case TreeItemKind::Solver: OnSolverItem(); break;
+    case TreeItemKind::FluidProperty: OnFluidPropertyItem(); break;
+    case TreeItemKind::SolidProperty: OnSolidPropertyItem(); break;
     default: break;
     }
 }
@@ -72,6 +75,16 @@ void CInputView::OnBoundaryItem() {
 void CInputView::OnSolverItem() {
     SolverInput dialog(*model(), window());
     dialog.exec();
+}
+
+void CInputView::OnFluidPropertyItem() {
+    PropertyLiquid dialog(*model(), window());
+    if (dialog.exec() == QDialog::Accepted) FillMaterialLists(*model());
+}
+
+void CInputView::OnSolidPropertyItem() {
+    PropertySolid dialog(*model(), window());
+    if (dialog.exec() == QDialog::Accepted) FillMaterialLists(*model());
 }
 
 bool CInputView::InitAfterMesh() { return FinishMeshSetUp(SetUpGridsAfterMesh(*model())); }

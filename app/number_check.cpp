@@ -9,7 +9,11 @@
 namespace norvanta {
 namespace {
 
-QString Number(double value) { return QString::fromStdString(FormatGeneral(value)); }
+// Whole bounds in full, as users type them.
+QString Number(double value) {
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) return QString::number(int64_t(value));
+    return QString::fromStdString(FormatGeneral(value));
+}
 
 QString RangeMessage(const NumberRule& rule) {
     const bool low = std::isfinite(rule.low), high = std::isfinite(rule.high);
