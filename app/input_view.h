@@ -62,6 +62,9 @@ public:
     // scale, leaving an edit that has the focus alone.
     void RefreshResults();
     void FillSpeciesList();
+    // A click on a species row: "Species" for that species of the current
+    // region; the row then shows what the region holds.
+    void OnLvnItemchangedSpeciesList(int row);
     void OnTcnSelchangeResultTab(int tab);
     void OnTvnSelchangedSceneTree(QTreeWidgetItem* item);
     // Writes the values into the widgets; no widget change stores anything.
@@ -116,6 +119,7 @@ private:
     void SelectControl(Model& model, ControlKind kind);
     void FillMaterialLists(const Model& model);
     void OpenItemDialog(QTreeWidgetItem* item);
+    void FillSpeciesRow(int s, const RegionRecord& region);
     void FormatForceAndMoment(const Model& model);
 
     CMainDoc& document_;

@@ -2,6 +2,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
+#include <QTableWidget>
 
 #include "app/boundary_dialog.h"
 #include "app/commands.h"
@@ -85,6 +86,18 @@ void CInputView::OnFluidPropertyItem() {
 void CInputView::OnSolidPropertyItem() {
     PropertySolid dialog(*model(), window());
     if (dialog.exec() == QDialog::Accepted) FillMaterialLists(*model());
+}
+
+void CInputView::OnLvnItemchangedSpeciesList(int row) {
+    Model& m = *model();
+    const int r = m.panel.currentRegion;
+    const QTableWidgetItem* name = speciesList_->item(row, 0);
+    if (r < 1 || !Region(m, r) || !name || name->text().isEmpty()) return;
+    speciesRow = row;
+    boundary_plasma dialog(m, r, row, window());
+    if (dialog.exec() == QDialog::Accepted) FillSpeciesRow(row, *Region(m, r));
+    speciesRow = -1;
+    toControls();
 }
 
 bool CInputView::InitAfterMesh() { return FinishMeshSetUp(SetUpGridsAfterMesh(*model())); }
