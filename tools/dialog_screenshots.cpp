@@ -42,10 +42,8 @@ int main(int argc, char** argv) {
     }
     auto application = norvanta::StartApplication(argv[0]);
     norvanta::CNorvantaApp norvanta;
-    if (!norvanta.InitInstance()) return 1;
+    if (!norvanta::tools::StartOnScreen(norvanta, 1200, 800)) return 1;
     norvanta::CMainFrame& frame = norvanta.mainFrame();
-    frame.resize(1200, 800);
-    norvanta::tools::WaitExposed(frame);
     if (!norvanta.document().Load(norvanta::CMainDoc::FileKind::Stl, argv[1])) return 1;
     norvanta::CInputView& panel = *frame.inputView();
     panel.RebuildFromModel();

@@ -17,10 +17,8 @@ int main(int argc, char** argv) {
     }
     auto application = norvanta::StartApplication(argv[0]);
     norvanta::CNorvantaApp norvanta;
-    if (!norvanta.InitInstance()) return 1;
+    if (!norvanta::tools::StartOnScreen(norvanta, 960, 640)) return 1;
     norvanta::CMainFrame& frame = norvanta.mainFrame();
-    frame.resize(960, 640);
-    norvanta::tools::WaitExposed(frame);
 
     const norvanta::Status loaded = norvanta.document().Load(norvanta::CMainDoc::FileKind::Stl, argv[1]);
     if (!loaded) return 1;

@@ -149,12 +149,7 @@ TEST_F(BoundaryDialog, EditsAreStoredOnOkAndNothingOnCancel) {
 
 TEST_F(BoundaryDialog, BadNumbersKeepTheDialogOpenAndTheModel) {
     OpenMeshedBox();
-    struct Case {
-        const char* field;
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
+    const BadInput cases[] = {
         {"initialTemperature", "0", "Please enter a number greater than 0."},
         {"inflowTemperature", "-5", "Please enter a number greater than 0."},
         {"radius", "-0.1", "Please enter a number of at least 0."},
@@ -163,13 +158,10 @@ TEST_F(BoundaryDialog, BadNumbersKeepTheDialogOpenAndTheModel) {
         {"frequencyX", "inf", "Please enter a number."},
     };
     const std::vector<uint8_t> before = Image(model().boundarySettings);
-    for (const Case& c : cases) {
+    for (const BadInput& c : cases) {
         WithDialog<boundary>(BoundaryItem(), [&c](boundary& dialog) {
             Type(dialog, "initialVelocityX", "4");
-            Type(dialog, c.field, QString::fromLatin1(c.text));
-            EXPECT_EQ(OkWithMessage(dialog).toStdString(), c.message) << c.field << " " << c.text;
-            EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.focusWidget(), &Find<QLineEdit>(dialog, c.field));
+            ExpectRefused(dialog, c);
         });
         EXPECT_EQ(Image(model().boundarySettings), before) << c.field;
         EXPECT_FALSE(model().boundarySet);

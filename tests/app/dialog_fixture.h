@@ -88,6 +88,24 @@ inline QString OkWithMessage(QWidget& dialog) {
     return MessageDuring([&dialog] { ClickButton(dialog, "ok"); });
 }
 
+// A field, a text it must not take, and the message that says so.
+struct BadInput {
+    const char* field;
+    const char* text;
+    const char* message;
+    const char* button = "ok";  // the button that checks it
+};
+
+// Types the bad text and presses the button: the message shows, the dialog
+// stays open and the field has the focus.
+inline void ExpectRefused(QDialog& dialog, const BadInput& bad) {
+    Type(dialog, bad.field, QString::fromUtf8(bad.text));
+    const QString message = MessageDuring([&] { ClickButton(dialog, bad.button); });
+    EXPECT_EQ(message.toStdString(), bad.message) << bad.field << " " << bad.text;
+    EXPECT_TRUE(dialog.isVisible()) << bad.field;
+    EXPECT_EQ(dialog.focusWidget(), &Find<QLineEdit>(dialog, bad.field)) << bad.field;
+}
+
 class DialogTest : public PanelTest {
 protected:
     ScratchFolder scratch_;

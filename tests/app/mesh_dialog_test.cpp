@@ -80,28 +80,23 @@ TEST_F(MeshDialog, BadNumbersKeepTheDialogOpenAndTheGridAndResults) {
     model().stepCount = 5;
     struct Case {
         bool automatic;
-        const char* field;
-        const char* text;
-        const char* message;
+        BadInput bad;
     };
     const Case cases[] = {
-        {false, "meshNumberZ", "6", "Please enter an integer between 7 and 10000."},
-        {false, "meshNumberX", "abc", "Please enter an integer."},
-        {false, "meshNumberY", "7.5", "Please enter an integer."},
-        {false, "meshNumberY", "", "Please enter an integer."},
-        {true, "meshNumber", "10001", "Please enter an integer between 7 and 10000."},
-        {true, "meshNumber", "1e400", "Please enter an integer."},
+        {false, {"meshNumberZ", "6", "Please enter an integer between 7 and 10000."}},
+        {false, {"meshNumberX", "abc", "Please enter an integer."}},
+        {false, {"meshNumberY", "7.5", "Please enter an integer."}},
+        {false, {"meshNumberY", "", "Please enter an integer."}},
+        {true, {"meshNumber", "10001", "Please enter an integer between 7 and 10000."}},
+        {true, {"meshNumber", "1e400", "Please enter an integer."}},
     };
     for (const Case& c : cases) {
         WithDialog<Lattice>(MeshItem(), [&c](Lattice& dialog) {
             Find<QCheckBox>(dialog, "automatic").setChecked(c.automatic);
             for (const char* name : {"meshNumberX", "meshNumberY", "meshNumberZ"}) Type(dialog, name, "10");
-            Type(dialog, c.field, QString::fromLatin1(c.text));
-            EXPECT_EQ(OkWithMessage(dialog), QString::fromLatin1(c.message)) << c.field << " " << c.text;
-            EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.focusWidget(), &Find<QLineEdit>(dialog, c.field));
+            ExpectRefused(dialog, c.bad);
         });
-        EXPECT_EQ(model().meshNumber, (std::array<int32_t, 3>{16, 8, 4})) << c.text;
+        EXPECT_EQ(model().meshNumber, (std::array<int32_t, 3>{16, 8, 4})) << c.bad.text;
         EXPECT_TRUE(model().meshSet);
         EXPECT_TRUE(model().automaticMesh);
         EXPECT_EQ(model().automaticMeshNumber, 16);

@@ -138,33 +138,23 @@ TEST_F(PropertyDialogs, AUsedFluidStaysAndAnUnusedOneGoesWithTheRegionsOnTheirMa
 
 TEST_F(PropertyDialogs, FluidNumbersAndAFullTableAreRefused) {
     Open(kImportStl, ExamplePath("body_in_box.stl"));
-    struct Case {
-        const char* button;
-        const char* field;
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"ok", "density", "-1", "Please enter a number between 0 and 1000000."},
-        {"ok", "viscosity", "2e6", "Please enter a number between 0 and 1000000."},
-        {"ok", "friction", "10001", "Please enter a number between 0 and 10000."},
-        {"ok", "cp", "abc", "Please enter a number."},
-        {"ok", "surfaceTension", "", "Please enter a number."},
-        {"add", "density", "0", "Please enter a number greater than 0."},
-        {"add", "expansion", "-0.001", "Please enter a number greater than 0."},
-        {"add", "molarMass", "x", "Please enter a number."},
+    const BadInput cases[] = {
+        {"density", "-1", "Please enter a number between 0 and 1000000."},
+        {"viscosity", "2e6", "Please enter a number between 0 and 1000000."},
+        {"friction", "10001", "Please enter a number between 0 and 10000."},
+        {"cp", "abc", "Please enter a number."},
+        {"surfaceTension", "", "Please enter a number."},
+        {"density", "0", "Please enter a number greater than 0.", "add"},
+        {"expansion", "-0.001", "Please enter a number greater than 0.", "add"},
+        {"molarMass", "x", "Please enter a number.", "add"},
     };
     Click(Item({"Object", "Environment"}));  // first use creates the regions
     const auto before = Stored();
-    for (const Case& c : cases) {
+    for (const BadInput& c : cases) {
         WithDialog<PropertyLiquid>(FluidItem(), [this, &c](PropertyLiquid& dialog) {
             ClickRow(List(dialog, "fluidList"), 2);
             TypeFluid(dialog, "Brine");
-            Type(dialog, c.field, QString::fromLatin1(c.text));
-            const QString message = MessageDuring([&] { ClickButton(dialog, c.button); });
-            EXPECT_EQ(message.toStdString(), c.message) << c.field << " " << c.text;
-            EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.focusWidget(), &Find<QLineEdit>(dialog, c.field));
+            ExpectRefused(dialog, c);
             EXPECT_EQ(List(dialog, "fluidList").count(), 13);
         });
         EXPECT_EQ(Stored(), before) << c.field << " " << c.text;
@@ -230,31 +220,21 @@ TEST_F(PropertyDialogs, SolidRowsAreEditedAddedAndDeleted) {
 
 TEST_F(PropertyDialogs, SolidNumbersAreRefused) {
     Open(kImportMsh, ExamplePath("bar.msh"));
-    struct Case {
-        const char* button;
-        const char* field;
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"ok", "poissonRatio", "0.5", "Please enter a number greater than -1 and less than 0.5."},
-        {"add", "poissonRatio", "-1", "Please enter a number greater than -1 and less than 0.5."},
-        {"ok", "youngModulus", "-1", "Please enter a number of at least 0."},
-        {"ok", "density", "0", "Please enter a number greater than 0."},
-        {"add", "diffusivity", "-2", "Please enter a number greater than 0."},
-        {"ok", "conductivity", "1e", "Please enter a number."},
+    const BadInput cases[] = {
+        {"poissonRatio", "0.5", "Please enter a number greater than -1 and less than 0.5."},
+        {"poissonRatio", "-1", "Please enter a number greater than -1 and less than 0.5.", "add"},
+        {"youngModulus", "-1", "Please enter a number of at least 0."},
+        {"density", "0", "Please enter a number greater than 0."},
+        {"diffusivity", "-2", "Please enter a number greater than 0.", "add"},
+        {"conductivity", "1e", "Please enter a number."},
     };
     Click(Item({"Object", "Environment"}));  // first use creates the regions
     const auto before = Stored();
-    for (const Case& c : cases) {
+    for (const BadInput& c : cases) {
         WithDialog<PropertySolid>(SolidItem(), [&c, this](PropertySolid& dialog) {
             ClickRow(List(dialog, "solidList"), 0);
             Type(dialog, "newName", "Tungsten");
-            Type(dialog, c.field, QString::fromLatin1(c.text));
-            const QString message = MessageDuring([&] { ClickButton(dialog, c.button); });
-            EXPECT_EQ(message.toStdString(), c.message) << c.field << " " << c.text;
-            EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.focusWidget(), &Find<QLineEdit>(dialog, c.field));
+            ExpectRefused(dialog, c);
         });
         EXPECT_EQ(Stored(), before) << c.field << " " << c.text;
     }

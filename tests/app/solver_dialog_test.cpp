@@ -73,12 +73,7 @@ TEST_F(SolverDialog, ShowsTheModelAndStoresOnOk) {
 }
 
 TEST_F(SolverDialog, BadNumbersKeepTheDialogOpenAndTheModel) {
-    struct Case {
-        const char* field;
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
+    const BadInput cases[] = {
         {"timeIncrement", "0", "Please enter a number greater than 0."},
         {"timeIncrement", "abc", "Please enter a number."},
         {"stepsToInput", "-1", "Please enter a number of at least 0."},
@@ -95,13 +90,10 @@ TEST_F(SolverDialog, BadNumbersKeepTheDialogOpenAndTheModel) {
         {"sigmaE", "nan", "Please enter a number."},
     };
     const auto before = Stored();
-    for (const Case& c : cases) {
+    for (const BadInput& c : cases) {
         WithDialog<SolverInput>(SolverItem(), [&c](SolverInput& dialog) {
             Type(dialog, "timeIncrement", "0.002");  // a good field before the bad one is not stored either
-            Type(dialog, c.field, QString::fromUtf8(c.text));
-            EXPECT_EQ(OkWithMessage(dialog).toStdString(), c.message) << c.field << " " << c.text;
-            EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.focusWidget(), &Find<QLineEdit>(dialog, c.field));
+            ExpectRefused(dialog, c);
         });
         EXPECT_EQ(Stored(), before) << c.field << " " << c.text;
     }

@@ -107,24 +107,14 @@ TEST_F(SpeciesDialog, AConcentrationAboveOneIsStoredAndShown) {
 }
 
 TEST_F(SpeciesDialog, BadNumbersKeepTheDialogOpenAndTheRegion) {
-    struct Case {
-        const char* field;
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
+    const BadInput cases[] = {
         {"concentration", "-1", "Please enter a number of at least 0."},
         {"charge", "abc", "Please enter a number."},
         {"coeffB", "", "Please enter a number."},
     };
     const std::vector<uint8_t> before = SpeciesBytes();
-    for (const Case& c : cases) {
-        ClickRow(1, [&c](boundary_plasma& dialog) {
-            Type(dialog, c.field, QString::fromLatin1(c.text));
-            EXPECT_EQ(OkWithMessage(dialog).toStdString(), c.message) << c.field;
-            EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.focusWidget(), &Find<QLineEdit>(dialog, c.field));
-        });
+    for (const BadInput& c : cases) {
+        ClickRow(1, [&c](boundary_plasma& dialog) { ExpectRefused(dialog, c); });
         EXPECT_EQ(SpeciesBytes(), before) << c.field;
     }
 }
