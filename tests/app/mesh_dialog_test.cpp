@@ -1,6 +1,7 @@
 // "Mesh controler" from the tree's "Mesh" item: the grid it sizes, the
 // sliders and grids after it, and what a second mesh undoes.
 #include <QSlider>
+#include <QTabBar>
 
 #include "app/lattice_dialog.h"
 #include "tests/app/dialog_fixture.h"
@@ -156,6 +157,24 @@ TEST_F(MeshDialog, ANewMeshAfterARunStartsItAgainAndKeepsGroupsAndControls) {
     EXPECT_TRUE(Region(model(), 2)->temperatureControl);
     Trigger(kStartCalculation);
     EXPECT_FALSE(model().running);
+}
+
+TEST_F(MeshDialog, APlasmaModelGetsItsFieldGridAndTheFieldTabsOnce) {
+    OpenBox(1000, 1000, 1000);
+    Click(Item({"Object", "Environment"}));
+    Region(model(), 1)->mhdControl = 1;  // as "Element" leaves the Environment
+    model().plasma = true;
+    auto& tabs = *qobject_cast<QTabBar*>(panel().control("resultTabs"));
+    ASSERT_EQ(tabs.count(), 3);
+    for (int i = 0; i < 2; ++i) {
+        ConfirmMesh("8");
+        EXPECT_TRUE(model().fieldGridAllocated);
+        EXPECT_TRUE(model().panel.fieldGridReady);
+        EXPECT_EQ(model().fieldGrid.counts(), model().cellCount);
+        ASSERT_EQ(tabs.count(), 5) << i;
+        EXPECT_EQ(tabs.tabText(3), "Electricity");
+        EXPECT_EQ(tabs.tabText(4), "Magnetism");
+    }
 }
 
 TEST_F(MeshDialog, OpeningAProjectSizesTheSlidersOfItsGrid) {
