@@ -232,6 +232,8 @@ void CInputView::CreateControls() {
     }
     place(speciesList_, "speciesList", kLists, 150, 0, -1);
     ConnectHandlers();
+    // One dialog per click on a row.
+    connect(speciesList_, &QTableWidget::cellClicked, this, [this](int row) { OnLvnItemchangedSpeciesList(row); });
 }
 
 void CInputView::resizeEvent(QResizeEvent* event) {
@@ -527,15 +529,19 @@ void CInputView::FillSpeciesList() {
             speciesList_->setItem(s, column, new QTableWidgetItem(text));
         };
         cell(0, QString::fromLatin1(species.Name().data(), int(species.Name().size())));
-        if (!region) continue;
-        cell(1, QString::number(int(region->speciesMolarMass[s])));
-        cell(2, E(region->speciesConcentration[s]));
-        cell(3, QString::number(int(region->speciesCharge[s])));
-        cell(4, E(region->speciesEnthalpy[s]));
-        cell(5, E(region->speciesEntropy[s]));
-        cell(6, E(region->speciesCoeffA[s]));
-        cell(7, E(region->speciesCoeffB[s]));
+        if (region) FillSpeciesRow(s, *region);
     }
+}
+
+void CInputView::FillSpeciesRow(int s, const RegionRecord& region) {
+    const auto cell = [&](int column, const QString& text) { speciesList_->setItem(s, column, new QTableWidgetItem(text)); };
+    cell(1, QString::number(int(region.speciesMolarMass[s])));
+    cell(2, E(region.speciesConcentration[s]));
+    cell(3, QString::number(int(region.speciesCharge[s])));
+    cell(4, E(region.speciesEnthalpy[s]));
+    cell(5, E(region.speciesEntropy[s]));
+    cell(6, E(region.speciesCoeffA[s]));
+    cell(7, E(region.speciesCoeffB[s]));
 }
 
 bool CInputView::EnsureRegions() {
@@ -598,7 +604,7 @@ void CInputView::OnTvnSelchangedSceneTree(QTreeWidgetItem* item) {
         if (Region(*m, CMyTreeCtrl::RegionOf(item))) m->panel.currentRegion = CMyTreeCtrl::RegionOf(item);
         SelectControl(*m, CMyTreeCtrl::ControlOf(item));
         break;
-    default: break;  // the dialogs open nothing yet
+    default: OpenItemDialog(item); break;
     }
     toControls();
 }

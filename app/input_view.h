@@ -63,6 +63,9 @@ public:
     // scale, leaving an edit that has the focus alone.
     void RefreshResults();
     void FillSpeciesList();
+    // A click on a species row: "Species" for that species of the current
+    // region; the row then shows what the region holds.
+    void OnLvnItemchangedSpeciesList(int row);
     void OnTcnSelchangeResultTab(int tab);
     void OnTvnSelchangedSceneTree(QTreeWidgetItem* item);
     // Writes the values into the widgets; no widget change stores anything.
@@ -100,6 +103,20 @@ public:
     void OnBnClickedApply();
     void OnBnClickedPlasma();
     void OnEnChangeRegionName(const QString& text);
+    // The post-mesh set-up: the grids for the new mesh around the panel's
+    // section sliders and result tabs. A grid that cannot be made is shown
+    // and clears meshSet; false then.
+    bool InitAfterMesh();
+    // The panel's half, after the grids were set up with `grids`' result;
+    // a project's reader sets them up itself.
+    bool FinishMeshSetUp(const Status& grids);
+    // The confirmations behind the tree's items: each runs its dialog and,
+    // on OK, what follows from it.
+    void OnMeshItem();
+    void OnBoundaryItem();
+    void OnSolverItem();
+    void OnFluidPropertyItem();
+    void OnSolidPropertyItem();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -123,12 +140,15 @@ private:
     void SelectRegion(Model& model, int r);
     void SelectControl(Model& model, ControlKind kind);
     void FillMaterialLists(const Model& model);
+    void OpenItemDialog(QTreeWidgetItem* item);
+    void FillSpeciesRow(int s, const RegionRecord& region);
     void FormatForceAndMoment(const Model& model);
 
     CMainDoc& document_;
     SpeciesTables speciesTables_;
     PanelValues values_;
     bool objectsAdded_ = false;
+    bool fieldTabsAdded_ = false;  // "Electricity" and "Magnetism", added once
     CMyTreeCtrl* tree_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QListWidget* fluidList_ = nullptr;

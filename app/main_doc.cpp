@@ -137,6 +137,8 @@ Status CMainDoc::Load(FileKind kind, const std::string& path) {
     }
     if (!loaded) ShowFailure(path, loaded);
     else ShowStatus(data_->notice);
+    // The reader set up the grids; the panel's half of it follows.
+    if (loaded && kind == FileKind::Dsf && inputView_) inputView_->FinishMeshSetUp(loaded);
     return loaded;
 }
 

@@ -53,7 +53,8 @@ public:
     void OnContextMenu(const QPoint& position);
     // Commands on the item that opened the menu.
     void OnAddNewObject();
-    void OnDisplay() {}  // the "Display" dialog comes with the dialogs
+    // Runs "Display"; OK stores the colours and the view's clear colour.
+    void OnDisplay();
     void OnDeleteObject(QTreeWidgetItem* item);
     void OnDeleteControl(QTreeWidgetItem* item);
     void OnAddControl(QTreeWidgetItem* regionItem, ControlKind kind);

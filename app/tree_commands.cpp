@@ -2,8 +2,12 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
+#include "app/commands.h"
+#include "app/display_dialog.h"
 #include "app/input_view.h"
 #include "app/my_tree_ctrl.h"
+#include "files/project_sections.h"
+#include "view/text_view.h"
 
 namespace norvanta {
 namespace {
@@ -80,6 +84,19 @@ void CMyTreeCtrl::OnAddNewObject() {
     AddRegionItem(r, QString::fromLocal8Bit(RecordName(Region(*model, r)->name)));
     ++itemCounter_;
     panel_.OnObjectAdded();
+}
+
+void CMyTreeCtrl::OnDisplay() {
+    Model* model = panel_.model();
+    if (!model) return;
+    configlation dialog(*model, window());
+    if (dialog.exec() != QDialog::Accepted) return;
+    model->colourRefs = dialog.colours();
+    SetColoursFromRefs(*model);
+    if (CTextView* view = The3DView()) {
+        view->DrawScene(0, nullptr);
+        view->update();
+    }
 }
 
 void CMyTreeCtrl::OnDeleteObject(QTreeWidgetItem* item) {

@@ -142,7 +142,10 @@ void CenterDomainBox(Model& model) {
 }
 
 std::array<int32_t, 3> AutomaticMeshNumbers(const Vec3& l, int n) {
-    auto part = [n](double along, double longest) { return int32_t(std::trunc(n * along / longest)); };
+    // A long thin body still gets one cell across.
+    auto part = [n](double along, double longest) {
+        return std::max(int32_t(1), int32_t(std::trunc(n * along / longest)));
+    };
     if (l[0] >= l[1] && l[0] >= l[2]) return {n, part(l[1], l[0]), part(l[2], l[0])};
     if (l[1] >= l[0] && l[1] > l[2]) return {part(l[0], l[1]), n, part(l[2], l[1])};
     return {part(l[0], l[2]), part(l[1], l[2]), n};
@@ -154,6 +157,7 @@ void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumbe
         model.gridMin[a] = model.domainMin[a] - 3.5 * d;
         model.gridMax[a] = model.domainMax[a] + 3.5 * d;
         model.cellCount[a] = meshNumbers[a] + 7;
+        model.sectionBounds[a].last = model.cellCount[a] - 1;
         model.cellSize[a] = (model.gridMax[a] - model.gridMin[a]) / (model.cellCount[a] - 1);
         model.cellSize2[a] = 2 * model.cellSize[a];
         model.cellSize4[a] = 4 * model.cellSize[a];

@@ -20,10 +20,8 @@ int main(int argc, char** argv) {
     }
     auto application = norvanta::StartApplication(argv[0]);
     norvanta::CNorvantaApp norvanta;
-    if (!norvanta.InitInstance()) return 1;
+    if (!norvanta::tools::StartOnScreen(norvanta, 960, 640)) return 1;
     norvanta::CMainFrame& frame = norvanta.mainFrame();
-    frame.resize(960, 640);
-    norvanta::tools::WaitExposed(frame);
 
     const std::string path = argv[1];
     const bool project = path.size() > 4 && path.compare(path.size() - 4, 4, ".fem") == 0;
