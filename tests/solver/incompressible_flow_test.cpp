@@ -31,6 +31,16 @@ TEST(IncompressibleStep, TaylorGreenVortexDecaysAtTheViscousRate) {
     EXPECT_NEAR(r.ratio, 1.0, 0.02) << "after t = " << r.time;
 }
 
+// Plane Couette flow between a moving and a resting wall, periodic along
+// x and z: the linear profile is the exact discrete steady state. After ten
+// e-foldings of the slowest transient about 3e-5 U of it is left.
+TEST(IncompressibleStep, PlaneCouetteFlowReachesTheLinearProfile) {
+    const CouetteResult r = RunCouette(16, 0, 1.0 / 40);
+    ASSERT_TRUE(r.stepped) << "failed at step " << r.steps;
+    EXPECT_LT(r.change, 1e-6);
+    EXPECT_LT(r.deviation, 2e-4);
+}
+
 // The parallel passes of the predictor, the gradient and the correction
 // give the same bits for 1 and 8 threads; three sweep planes keep the
 // Poisson solve in one block for both.
