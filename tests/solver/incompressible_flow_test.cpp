@@ -41,6 +41,17 @@ TEST(IncompressibleStep, PlaneCouetteFlowReachesTheLinearProfile) {
     EXPECT_LT(r.deviation, 2e-4);
 }
 
+// Circular Couette flow in the cylindrical option, R = 0.75 m and r2 = 2 r1
+// = 1 m: u = A r + B / r within 1 % of U, 0.389 U at mid-gap; 16 cells
+// across the gap (the bench: 32).
+TEST(IncompressibleStep, CircularCouetteFlowMatchesTheExactProfile) {
+    const CouetteResult r = RunCouette(16, 0.75, 1.0 / 20);
+    ASSERT_TRUE(r.stepped) << "failed at step " << r.steps;
+    EXPECT_LT(r.change, 1e-6);
+    EXPECT_LT(r.deviation, 0.01);
+    EXPECT_NEAR(r.midGap, 0.3889, 0.01);
+}
+
 // The parallel passes of the predictor, the gradient and the correction
 // give the same bits for 1 and 8 threads; three sweep planes keep the
 // Poisson solve in one block for both.
