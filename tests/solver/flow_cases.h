@@ -286,9 +286,11 @@ struct CouetteResult {
 // steady profile is u = U (y2 - y) / (y2 - y1) between plane walls and
 // u = A r + B / r, A = -U r1 / (r2^2 - r1^2), B = U r1 r2^2 / (r2^2 - r1^2),
 // between cylinders. The Adams-Bashforth update of the upwind dissipation
-// of the default Artificial Friction, 4 |u| / h_x on the two-cell wave
-// along x, bounds dt: h_x = (r / R) dx falls to r1 / R times dx at the
-// inner wall.
+// of the default Artificial Friction, a decay rate of 4 |u| / h_x for the
+// two-cell wave along x, bounds dt: 4 U dt / h_x must stay below the
+// scheme's 6/11 on the negative real axis, which the diffusion applied
+// before it in the same step narrows, and h_x = (r / R) dx falls to r1 / R
+// times dx at the inner wall. dt = h / (20 U) with R = 0.75 m gives 0.3.
 inline CouetteResult RunCouette(int gapCells, double cylinderRadius, double cellsPerStep) {
     const double r1 = 0.5, r2 = 2 * r1, speed = 1, nu = speed * (r2 - r1) / 10, duration = 5;
     const int period = 4;
