@@ -68,6 +68,7 @@ bool AttemptStep(Model& model, const AdvanceCalls& calls, bool continued) {
 // Periodic links, the time advance, the frame output and the step count.
 void EndStep(Model& model, const AdvanceCalls& calls) {
     calls.applyPeriodicBoundaries(model.primaryFluid);
+    if (model.twoFluid) calls.applySurfaceTension();
     calls.finishIncompressibleStep();
     model.timeSinceSave += model.timeIncrement;
     if (model.timeSinceSave >= model.saveInterval) {
@@ -149,6 +150,8 @@ AdvanceCalls SolverAdvanceCalls(Model& model, Data& data) {
     calls.stepLaminarFlow = [&model](int fluid) { StepLaminarFlow(model, fluid); };
     calls.stepPressure = [&model] { return StepPressure(model); };
     calls.applyPeriodicBoundaries = [&model](int fluid) { ApplyPeriodicBoundaries(model, fluid); };
+    // Comes with the two-fluid interface; two-fluid runs do not start before.
+    calls.applySurfaceTension = [] {};
     calls.finishIncompressibleStep = [&model] { FinishIncompressibleStep(model); };
     calls.saveRestartFile = [&model, &data] {
         return model.projectFileExists ? data.SaveDsfRestart(model) : Status::Ok();

@@ -26,6 +26,7 @@ struct AdvanceCalls {
     std::function<void(int fluid)> stepLaminarFlow;
     std::function<bool()> stepPressure;
     std::function<void(int fluid)> applyPeriodicBoundaries;
+    std::function<void()> applySurfaceTension;  // two-fluid runs, first of the incompressible end
     std::function<void()> finishIncompressibleStep;
     std::function<Status()> saveRestartFile;
     std::function<Status(int64_t position)> appendFrame;

@@ -66,6 +66,7 @@ struct Recorder {
             return ok;
         };
         t.applyPeriodicBoundaries = noteFluid("periodic");
+        t.applySurfaceTension = note("surface tension");
         t.finishIncompressibleStep = [this] {
             calls.push_back("finish");
             model.time += model.timeIncrement;
