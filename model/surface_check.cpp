@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 #include "model/vec_ops.h"
 
@@ -68,6 +70,69 @@ uint32_t Root(std::vector<uint32_t>& parent, uint32_t f) {
     return f;
 }
 
+// Facets joined through edges, each join saying whether the two facets
+// agree in orientation; every facet knows its orientation relative to its
+// part's root.
+class OrientedParts {
+public:
+    explicit OrientedParts(size_t count) : parent_(count), flipped_(count, 0) {
+        std::iota(parent_.begin(), parent_.end(), 0u);
+    }
+    // Joins the parts of a and b, with b turned round relative to a when
+    // `turned`. A join that contradicts the ones before (a surface that
+    // cannot be oriented) is left out.
+    void Join(uint32_t a, uint32_t b, bool turned) {
+        const auto [ra, fa] = Find(a);
+        const auto [rb, fb] = Find(b);
+        if (ra == rb) return;
+        parent_[rb] = ra;
+        flipped_[rb] = uint8_t(fa ^ fb ^ turned);
+    }
+    // The root of f's part and whether f is turned round relative to it.
+    std::pair<uint32_t, uint8_t> Find(uint32_t f) {
+        uint8_t turned = 0;
+        uint32_t r = f;
+        while (parent_[r] != r) {
+            turned ^= flipped_[r];
+            r = parent_[r];
+        }
+        // Path compression, keeping each facet's orientation to the root.
+        uint8_t rest = turned;
+        while (parent_[f] != f) {
+            const uint32_t next = parent_[f];
+            const uint8_t own = flipped_[f];
+            parent_[f] = r;
+            flipped_[f] = rest;
+            rest ^= own;
+            f = next;
+        }
+        return {r, turned};
+    }
+
+private:
+    std::vector<uint32_t> parent_;
+    std::vector<uint8_t> flipped_;
+};
+
+// The facets to turn round: per part, those whose orientation covers less
+// area than the other (on a tie, those turned relative to the part's root).
+std::vector<uint32_t> ReversedForCast(OrientedParts& oriented, const std::vector<double>& areas) {
+    const size_t count = areas.size();
+    std::vector<double> turnedArea(count, 0.0), keptArea(count, 0.0);
+    std::vector<uint8_t> turned(count);
+    std::vector<uint32_t> root(count);
+    for (uint32_t f = 0; f < count; ++f) {
+        std::tie(root[f], turned[f]) = oriented.Find(f);
+        (turned[f] ? turnedArea : keptArea)[root[f]] += areas[f];
+    }
+    std::vector<uint32_t> reversed;
+    for (uint32_t f = 0; f < count; ++f) {
+        const bool turnRoot = turnedArea[root[f]] > keptArea[root[f]];
+        if (bool(turned[f]) != turnRoot) reversed.push_back(f);
+    }
+    return reversed;
+}
+
 }  // namespace
 
 SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
@@ -77,6 +142,7 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
     const size_t useCount = 3 * facets.size();
     const auto uses = std::make_unique_for_overwrite<EdgeUse[]>(useCount);
     const auto corners = std::make_unique_for_overwrite<Corners>(facets.size());
+    std::vector<double> areas(facets.size());
     int64_t zeroArea = 0;
 #pragma omp parallel for schedule(static) reduction(+ : zeroArea)
     for (int64_t f = 0; f < count; ++f) {
@@ -84,6 +150,7 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
         corners[size_t(f)] = {v[0], v[1], v[2]};
         const Vec3 n = Cross(Minus(v[1], v[0]), Minus(v[2], v[0]));
         zeroArea += n[0] == 0 && n[1] == 0 && n[2] == 0;
+        areas[size_t(f)] = VecLength(n) / 2;
         for (uint8_t side = 0; side < 3; ++side) {
             const Vec3& a = v[side];
             const Vec3& b = v[(side + 1) % 3];
@@ -141,12 +208,20 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
     check.reversedEdges = reversed;
     check.nonManifoldEdges = nonManifold;
 
-    // Facets that share an edge are one part.
+    // Facets that share an edge are one part. Two facets on an edge of
+    // their own agree in orientation when they run along it in opposite
+    // directions.
     std::vector<uint32_t> parent(facets.size());
     std::iota(parent.begin(), parent.end(), 0u);
-    for (size_t u = 1; u < useCount; ++u)
-        if (uses[u].sameAsBefore) parent[Root(parent, uses[u].facet)] = Root(parent, uses[u - 1].facet);
+    OrientedParts oriented(facets.size());
+    for (size_t u = 1; u < useCount; ++u) {
+        if (!uses[u].sameAsBefore) continue;
+        parent[Root(parent, uses[u].facet)] = Root(parent, uses[u - 1].facet);
+        const bool pair = !uses[u - 1].sameAsBefore && (u + 1 == useCount || !uses[u + 1].sameAsBefore);
+        if (pair) oriented.Join(uses[u - 1].facet, uses[u].facet, uses[u].forward == uses[u - 1].forward);
+    }
     for (uint32_t f = 0; f < parent.size(); ++f) check.parts += Root(parent, f) == f;
+    if (check.reversedEdges > 0) check.reversedForCast = ReversedForCast(oriented, areas);
     return check;
 }
 
