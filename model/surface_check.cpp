@@ -142,7 +142,6 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
     const size_t useCount = 3 * facets.size();
     const auto uses = std::make_unique_for_overwrite<EdgeUse[]>(useCount);
     const auto corners = std::make_unique_for_overwrite<Corners>(facets.size());
-    std::vector<double> areas(facets.size());
     int64_t zeroArea = 0;
 #pragma omp parallel for schedule(static) reduction(+ : zeroArea)
     for (int64_t f = 0; f < count; ++f) {
@@ -150,7 +149,6 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
         corners[size_t(f)] = {v[0], v[1], v[2]};
         const Vec3 n = Cross(Minus(v[1], v[0]), Minus(v[2], v[0]));
         zeroArea += n[0] == 0 && n[1] == 0 && n[2] == 0;
-        areas[size_t(f)] = VecLength(n) / 2;
         for (uint8_t side = 0; side < 3; ++side) {
             const Vec3& a = v[side];
             const Vec3& b = v[(side + 1) % 3];
@@ -208,20 +206,28 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
     check.reversedEdges = reversed;
     check.nonManifoldEdges = nonManifold;
 
-    // Facets that share an edge are one part. Two facets on an edge of
-    // their own agree in orientation when they run along it in opposite
-    // directions.
+    // Facets that share an edge are one part.
     std::vector<uint32_t> parent(facets.size());
     std::iota(parent.begin(), parent.end(), 0u);
+    for (size_t u = 1; u < useCount; ++u)
+        if (uses[u].sameAsBefore) parent[Root(parent, uses[u].facet)] = Root(parent, uses[u - 1].facet);
+    for (uint32_t f = 0; f < parent.size(); ++f) check.parts += Root(parent, f) == f;
+    if (check.reversedEdges == 0) return check;
+
+    // Two facets on an edge of their own agree in orientation when they run
+    // along it in opposite directions.
     OrientedParts oriented(facets.size());
     for (size_t u = 1; u < useCount; ++u) {
-        if (!uses[u].sameAsBefore) continue;
-        parent[Root(parent, uses[u].facet)] = Root(parent, uses[u - 1].facet);
-        const bool pair = !uses[u - 1].sameAsBefore && (u + 1 == useCount || !uses[u + 1].sameAsBefore);
+        const bool pair = uses[u].sameAsBefore && !uses[u - 1].sameAsBefore &&
+                          (u + 1 == useCount || !uses[u + 1].sameAsBefore);
         if (pair) oriented.Join(uses[u - 1].facet, uses[u].facet, uses[u].forward == uses[u - 1].forward);
     }
-    for (uint32_t f = 0; f < parent.size(); ++f) check.parts += Root(parent, f) == f;
-    if (check.reversedEdges > 0) check.reversedForCast = ReversedForCast(oriented, areas);
+    std::vector<double> areas(facets.size());
+    for (size_t f = 0; f < facets.size(); ++f) {
+        const auto& v = corners[f];
+        areas[f] = VecLength(Cross(Minus(v[1], v[0]), Minus(v[2], v[0]))) / 2;
+    }
+    check.reversedForCast = ReversedForCast(oriented, areas);
     return check;
 }
 

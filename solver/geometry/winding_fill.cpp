@@ -48,7 +48,8 @@ int NetCrossing(const FlowGrid& grid, const Line& line, int t, int layer, int ax
 }
 
 // The running count stays within two neighbouring values exactly when the
-// crossings alternate, one at a time.
+// crossings alternate, one at a time; a line that leaves every surface it
+// entered ends where it began.
 bool Alternates(const FlowGrid& grid, const Line& line, int layer, int axis) {
     int count = 0, low = 0, high = 0;
     for (int t = 1; t < line.cells; ++t) {
@@ -57,7 +58,7 @@ bool Alternates(const FlowGrid& grid, const Line& line, int layer, int axis) {
         high = std::max(high, count);
         if (high - low > 1) return false;
     }
-    return true;
+    return count == 0;
 }
 
 // Per cell: bit `axis` the body side along that axis, bit 3 + axis the

@@ -3,7 +3,7 @@
 // cell centres alternately entering and leaving, and the two-state fill is
 // right on every line. A hole, a reversed patch, overlapping parts or a crack
 // breaks the alternation on the lines through the defect, and from there to
-// the end of such a line that fill is wrong. This finds those lines and
+// the end of such a line that fill is wrong, and a line may end inside. This finds those lines and
 // decides their cells from all three axes instead.
 #include <cstddef>
 #include <vector>
@@ -23,7 +23,8 @@ struct SettledCell {
 };
 
 // The cells, with i, j and k in 0 .. N - 2, that lie on a line along some
-// axis whose crossings in the layer do not alternate, each with the side
+// axis whose crossings in the layer do not alternate or do not come back to
+// where the line began, each with the side
 // that most of its three lines give it. Along a line whose crossings
 // alternate, a cell is on the body side after an entering crossing and not
 // after a leaving one, as the two-state fill has it; along one that does

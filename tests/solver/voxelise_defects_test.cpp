@@ -212,6 +212,44 @@ TEST(VoxeliseDefects, AReversedPatchCastsAsTheCleanSphere) {
     }
 }
 
+// The object fill writes its region into the solid the surfaces mean and
+// leaves every other cell as it was: two overlapping boxes give their
+// union; a box without its top face, the box.
+TEST(VoxeliseDefects, ObjectFillWritesTheIntendedSolidOnly) {
+    struct Box {
+        Vec3 low, high;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        bool withoutTop;
+    };
+    const Case cases[] = {
+        {"overlapping boxes", {{{2.5, 2.5, 2.5}, {6.5, 6.5, 6.5}}, {{4.5, 3.5, 4.5}, {8.5, 7.5, 8.5}}}, false},
+        {"box without its top", {{{3.5, 2.5, 4.5}, {8.5, 7.5, 7.5}}}, true},
+    };
+    for (const Case& c : cases) {
+        auto m = MakeLatticeModel({12, 12, 12}, {1, 1, 1}, {0, 0, 0});
+        AddDefaultRegions(*m, 3);
+        std::vector<MeshElement> facets;
+        for (const Box& b : c.boxes) AppendBox(facets, b.low, b.high, false);
+        // The second face of a box is its face at the top, z = high.
+        if (c.withoutTop) facets.erase(facets.begin() + 2, facets.begin() + 4);
+        for (const MeshElement& f : facets) ASSERT_TRUE(VoxelizeTriangle(*m, f, 1));
+        ASSERT_TRUE(ClassifyCutCells(*m, 1, 2));
+        const GridView<FluidCell> cells = m->fluidGrid.view();
+        for (int i = 0; i < cells.nx; ++i)
+            for (int j = 0; j < cells.ny; ++j)
+                for (int k = 0; k < cells.nz; ++k) {
+                    bool inside = false;
+                    for (const Box& b : c.boxes)
+                        inside = inside || (i > b.low[0] && i < b.high[0] && j > b.low[1] && j < b.high[1] &&
+                                            k > b.low[2] && k < b.high[2]);
+                    ASSERT_EQ(cells(i, j, k).regionId, inside ? 2 : 1) << c.name << " at " << i << j << k;
+                }
+    }
+}
+
 // Lines through a defect are settled from all three axes in parallel loops:
 // the regions do not depend on the number of threads.
 TEST(VoxeliseDefects, RegionsAreTheSameOnOneThreadAndOnMany) {
