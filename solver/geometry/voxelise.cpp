@@ -274,7 +274,7 @@ Status VoxelizeTriangle(Model& model, const MeshElement& triangle, int layer) {
         c.hitNormal = t->normal;
         return true;
     });
-    return stored ? Status::Ok() : NoMemory();
+    return stored && grid.AddCastTriangle(layer, t->vertices) ? Status::Ok() : NoMemory();
 }
 
 void MarkCrossingFacesParallel(Model& model, int layer) {

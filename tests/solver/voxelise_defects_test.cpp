@@ -28,6 +28,7 @@ struct Defect {
 const Defect kDefects[] = {
     {"cube_open_in_box.stl", "cube_in_box.stl", "cube"},
     {"sphere_open_in_box.stl", "sphere_in_box.stl", "sphere"},
+    {"sphere_side_open_in_box.stl", "sphere_in_box.stl", "sphere"},
     {"sphere_patch_in_box.stl", "sphere_in_box.stl", "sphere"},
     {"sphere_cracked_in_box.stl", "sphere_in_box.stl", "sphere"},
     {"two_cubes_in_box.stl", "two_cubes_in_box.stl", "two_cubes"},
@@ -71,8 +72,7 @@ Solid IntendedSolid(const std::string& body) {
     return {};
 }
 
-// Per cell: the Environment (1) or region 0 where the intended solid decides
-// it, -1 within a cell of its surface. The body's facets are the ones off
+// The regions of the intended solid: its body's facets are the ones off
 // the enclosure; outside their box, which they close, only the enclosure
 // counts.
 std::vector<int> ExpectedRegions(const Model& m, const std::string& intendedFile) {
@@ -96,24 +96,12 @@ std::vector<int> ExpectedRegions(const Model& m, const std::string& intendedFile
                 high[a] = std::max(high[a], f.vertices[v][a]);
             }
     }
-    const GridView<FluidCell> cells = m.fluidGrid.view();
     const double h = LargestSpacing(m);
-    const std::vector<bool> near = CellsNearSurface(m, facets, h);
-    std::vector<int> expected(cells.size(), -1);
-#pragma omp parallel for schedule(dynamic)
-    for (int i = 0; i < cells.nx; ++i)
-        for (int j = 0; j < cells.ny; ++j)
-            for (int k = 0; k < cells.nz; ++k) {
-                const size_t o = cells.Offset(i, j, k);
-                const Vec3& c = cells.data[o].centre;
-                bool inBox = true;
-                for (size_t a = 0; a < 3; ++a) inBox = inBox && c[a] > low[a] - h && c[a] < high[a] + h;
-                if (OnLastLayer(cells, i, j, k))
-                    expected[o] = 1;
-                else if (!near[o])
-                    expected[o] = WindingNumber(inBox ? facets : enclosure, c) < -0.5 ? 1 : 0;
-            }
-    return expected;
+    return WindingNumberRegions(m, facets, [&](const Vec3& c) -> const std::vector<MeshElement>& {
+        bool inBox = true;
+        for (size_t a = 0; a < 3; ++a) inBox = inBox && c[a] > low[a] - h && c[a] < high[a] + h;
+        return inBox ? facets : enclosure;
+    });
 }
 
 const std::vector<int>& CachedExpectedRegions(const Model& m, const std::string& intendedFile, int meshNumber) {
@@ -122,18 +110,6 @@ const std::vector<int>& CachedExpectedRegions(const Model& m, const std::string&
     auto found = cache.find(key);
     if (found == cache.end()) found = cache.emplace(key, ExpectedRegions(m, intendedFile)).first;
     return found->second;
-}
-
-int BodyCells(const Model& m) {
-    const GridView<FluidCell> cells = m.fluidGrid.view();
-    int body = 0;
-    for (size_t o = 0; o < cells.size(); ++o) {
-        const Vec3& c = cells.data[o].centre;
-        bool inEnclosure = true;
-        for (size_t a = 0; a < 3; ++a) inEnclosure = inEnclosure && std::fabs(c[a]) < m.domainMax[a];
-        body += inEnclosure && cells.data[o].regionId == 0;
-    }
-    return body;
 }
 
 class VoxeliseDefect : public testing::TestWithParam<Case> {
@@ -149,23 +125,9 @@ protected:
 TEST_P(VoxeliseDefect, RegionsAreThoseOfTheIntendedSolidAwayFromItsSurface) {
     const Model& m = *model_;
     const std::vector<int>& expected = CachedExpectedRegions(m, GetParam().defect.intended, GetParam().meshNumber);
-    const GridView<FluidCell> cells = m.fluidGrid.view();
-    int checked = 0, fluid = 0, wrong = 0;
-    for (size_t o = 0; o < cells.size(); ++o) {
-        if (expected[o] < 0) continue;
-        ++checked;
-        fluid += expected[o] == 1;
-        if (cells.data[o].regionId != expected[o] && ++wrong <= 5)
-            ADD_FAILURE() << "cell at " << cells.data[o].centre[0] << ", " << cells.data[o].centre[1] << ", "
-                          << cells.data[o].centre[2] << " has region " << cells.data[o].regionId;
-    }
+    const RegionComparison r = ExpectRegions(m, expected);
     std::printf("%s, mesh %d: %d of %d cells away from the surface differ from the intended solid\n",
-                GetParam().defect.file, GetParam().meshNumber, wrong, checked);
-    EXPECT_EQ(wrong, 0);
-    // The oracle covers much of the grid, fluid and body alike.
-    EXPECT_GT(checked, int(cells.size() / 3));
-    EXPECT_GT(fluid, checked / 4);
-    EXPECT_LT(fluid, checked - checked / 20);
+                GetParam().defect.file, GetParam().meshNumber, r.wrong, r.checked);
 }
 
 TEST_P(VoxeliseDefect, BodyVolumeIsWithinAreaTimesSpacingOfTheIntendedSolid) {

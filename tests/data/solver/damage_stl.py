@@ -5,6 +5,8 @@ defect fixtures, and prints what an edge count finds in the result.
   damage_stl.py drop-face  IN OUT   the cube's facets in its plane z = -8 mm
   damage_stl.py drop-cap   IN OUT   the sphere's facets within 15 degrees
                                     of its lowest point
+  damage_stl.py drop-side  IN OUT   the sphere's facets within 15 degrees of
+                                    a direction off the axes
   damage_stl.py reverse    IN OUT   the 50 sphere facets nearest one direction,
                                     their corners in the other order
   damage_stl.py crack      IN OUT   every corner of every sphere facet moved on
@@ -72,6 +74,9 @@ def damage(kind, facets):
     if kind == 'drop-cap':
         down = (0.0, 0.0, -1.0)
         return kept + [f for f in body if not all(polar(c, down) < 15 for c in f)]
+    if kind == 'drop-side':
+        towards = (0.6, 0.64, -0.48)  # a unit vector off the axes
+        return kept + [f for f in body if not all(polar(c, towards) < 15 for c in f)]
     if kind == 'reverse':
         towards = (0.6, -0.48, 0.64)  # a unit vector off the axes
         order = sorted(range(len(body)), key=lambda n: polar(centroid(body[n]), towards))

@@ -4,6 +4,7 @@
 #
 #   cube_open_in_box.stl       cube_in_box.stl without the cube's face z = -8 mm
 #   sphere_open_in_box.stl     sphere_in_box.stl without a cap of facets
+#   sphere_side_open_in_box.stl  the same without a patch facing off the axes
 #   sphere_patch_in_box.stl    sphere_in_box.stl with 50 facets reversed
 #   sphere_cracked_in_box.stl  sphere_in_box.stl with no corner shared exactly
 #   two_cubes_in_box.stl       two overlapping cubes merged without a union
@@ -30,6 +31,7 @@ admesh -c --merge="$work/cubes2.stl" -b two_cubes_in_box.stl "$work/first_in_box
 : >defects.txt
 for made in "drop-face cube_in_box.stl cube_open_in_box.stl" \
             "drop-cap sphere_in_box.stl sphere_open_in_box.stl" \
+            "drop-side sphere_in_box.stl sphere_side_open_in_box.stl" \
             "reverse sphere_in_box.stl sphere_patch_in_box.stl" \
             "crack sphere_in_box.stl sphere_cracked_in_box.stl"; do
     set -- $made
