@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "model/vec_ops.h"
-
+#include "solver/geometry/ray_cast.h"
 #include "solver/parallel_for.h"
 
 namespace norvanta {
@@ -30,16 +30,16 @@ struct LineGrid {
     int rows[2];  // lines along the two other axes: 0 .. N - 2 each
 
     LineGrid(const GridView<FluidCell>& view, int a) : cells(view), axis(a), n{view.nx, view.ny, view.nz} {
-        rows[0] = n[(a + 1) % 3] - 1;
-        rows[1] = n[(a + 2) % 3] - 1;
+        rows[0] = n[RowAxisU(a)] - 1;
+        rows[1] = n[RowAxisV(a)] - 1;
     }
     Line At(int u, int v) const {
         int index[3];
         index[axis] = 0;
-        index[(axis + 1) % 3] = u;
-        index[(axis + 2) % 3] = v;
+        index[RowAxisU(axis)] = u;
+        index[RowAxisV(axis)] = v;
         const ptrdiff_t steps[3] = {ptrdiff_t(n[1]) * n[2], n[2], 1};
-        const bool classified = u >= 1 && u <= n[(axis + 1) % 3] - 2 && v >= 1 && v <= n[(axis + 2) % 3] - 2;
+        const bool classified = u >= 1 && u <= rows[0] - 1 && v >= 1 && v <= rows[1] - 1;
         return {cells.Offset(index[0], index[1], index[2]), steps[axis], n[axis] - 1, classified};
     }
 };
