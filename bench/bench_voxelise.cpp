@@ -118,8 +118,8 @@ void PrintTimes(const char* name, int meshNumber, int threads, const Times& t) {
 }
 
 int DefectiveFixtures() {
-    const char* files[] = {"cube_open_in_box.stl", "sphere_open_in_box.stl", "sphere_patch_in_box.stl",
-                           "sphere_cracked_in_box.stl", "two_cubes_in_box.stl"};
+    const char* files[] = {"cube_open_in_box.stl",    "sphere_open_in_box.stl",    "sphere_side_open_in_box.stl",
+                           "sphere_patch_in_box.stl", "sphere_cracked_in_box.stl", "two_cubes_in_box.stl"};
     std::printf("\ndefective fixtures (tests/data/solver), 8 threads; settled: cells on broken lines\n");
     PrintHeader("fixture");
     omp_set_num_threads(8);
