@@ -326,6 +326,9 @@ Status UpdateGeometryForStep(Model& model, const GeometryCalls& calls) {
     UpdateRotationAngles(model);
     const bool atStart = model.time == 0;
     const bool replayNeedsGeometry = model.resultsLoaded && !model.geometryReady;
+    // Past time 0 a grid without its geometry is a reopened project: the
+    // patches are mapped as its first frame would have mapped them.
+    const bool continuedWithoutGeometry = model.solveVelocity && !model.geometryReady && !atStart;
     if (model.solveVelocity && (model.movingGeometry || atStart || replayNeedsGeometry))
         ForEachGroupFace(model, [&model](MeshElement& face, double) { PlaceMovingTriangle(model, face); });
     if (model.twoFluid) {
@@ -334,7 +337,7 @@ Status UpdateGeometryForStep(Model& model, const GeometryCalls& calls) {
         if (Status s = VoxeliseOneFluid(model, calls); !s) return s;
     }
     if (model.hasRotation || (model.hasVelocity && !model.resultsLoaded)) calls.applyMovingObjectVelocity();
-    if (replayNeedsGeometry || (model.solveVelocity && (model.movingGeometry || atStart)))
+    if (replayNeedsGeometry || continuedWithoutGeometry || (model.solveVelocity && (model.movingGeometry || atStart)))
         MapPatches(model, calls);
     if (model.movingGeometry && model.resultsLoaded) return VoxeliseReplayedBodies(model, calls);
     return Status::Ok();

@@ -170,6 +170,10 @@ TEST(UpdateGeometryForStep, CallsOfTheFixedMovingReplayAndTwoFluidPaths) {
         {"fixed, first step tried again", [](Model& m) { m.geometryReady = true; },
          Join({{"adapt"}, kOneFluid, kPatches}), true},
         {"fixed, later step", [](Model& m) { m.time = 0.5; m.geometryReady = true; }, {"adapt"}, true},
+        // A reopened project continued before any replay frame: its patches
+        // are mapped once with the geometry.
+        {"fixed, continued from a stored frame", [](Model& m) { m.time = 0.5; },
+         Join({{"adapt"}, kOneFluid, kPatches}), true},
         {"fixed, later step of a rotating region",
          [](Model& m) { m.time = 0.5; m.geometryReady = true; m.hasRotation = true; },
          {"adapt", "moving velocity"}, true},
@@ -199,8 +203,8 @@ TEST(UpdateGeometryForStep, CallsOfTheFixedMovingReplayAndTwoFluidPaths) {
          [](Model& m) { m.twoFluid = true; m.time = 0.5; m.stepCount = 40; },
          Join({{"adapt", "setup", "reset 7", "voxelize 2 T3", "classify 2 3", "clear 2", "densities",
                 "materials", "fluid 2 cells", "reset 7"},
-               kTwoFluidBodies}),
-         false},
+               kTwoFluidBodies, kPatches}),
+         true},
         {"two fluids, later step",
          [](Model& m) { m.twoFluid = true; m.time = 0.5; m.stepCount = 5; m.geometryReady = true; },
          Join({{"adapt", "setup", "reset 3"}, kTwoFluidBodies}), true},
