@@ -4,6 +4,9 @@
 //     the first solid row; ccx gets the same nodes, elements, held nodes and
 //     nodal loads (C3D4, *STATIC, *CLOAD) and runs on 1 and on 16 threads;
 //     both tip deflections are printed with the Timoshenko value;
+//   - the example bar (examples/bar.msh, 100 x 10 x 10 mm) held at x = 0 and
+//     pulled along x with 1000 N at x = 100 mm: the mean x-displacement of
+//     the loaded end against ccx's on the same job and against F L / (E A);
 //   - the tube of tube.geo (radii 1 and 2) at gmsh sizes 0.2, 0.1 and 0.05,
 //     held at 100 inside and 0 outside, against 100 ln(b/r) / ln(b/a).
 //
@@ -103,6 +106,30 @@ Box BoxOf(const FemMesh& mesh) {
     return b;
 }
 
+// Holds the end at the least x and loads the end at the largest with
+// `force`, as regions 2 and 3 applied to their faces.
+void HoldAndLoadEnds(Model& m, const Box& box, double tolerance, const Vec3& force) {
+    m.hasForce = true;
+    AddRegion(m).displacementControl = 1;
+    RegionRecord& loaded = AddRegion(m);
+    loaded.forceControl = 1;
+    loaded.force = force;
+    ApplyToFaces(m, 2, [&](const Vec3& p) { return p[0] < box.lo[0] + tolerance; });
+    ApplyToFaces(m, 3, [&](const Vec3& p) { return p[0] > box.hi[0] - tolerance; });
+}
+
+// Mean displacement component c of the nodes at the largest x.
+double MeanLoadedEnd(const Model& m, const Box& box, double tolerance, size_t c) {
+    double sum = 0;
+    long count = 0;
+    for (size_t n = 0; n < m.mesh->nodes.size(); ++n)
+        if (m.mesh->nodeCoordinates[n][0] > box.hi[0] - tolerance) {
+            sum += m.mesh->nodes[n].displacement[c];
+            ++count;
+        }
+    return sum / double(count);
+}
+
 // ---------------------------------------------------------------- ccx
 
 // The cantilever as a CalculiX job: the same nodes, elements (positively
@@ -142,8 +169,23 @@ bool WriteCcxJob(const Model& m, const std::string& path, double tipX, double to
     return bool(out);
 }
 
-// Mean z displacement of the TIP set in ccx's .dat file, NaN when unread.
-double CcxMeanTipZ(const std::string& datPath) {
+// Whether ccx is there and the job is written; says why not.
+bool ReadyForCcx(const std::optional<std::string>& ccx, const Model& m, const std::string& path, double tipX,
+                 double tolerance) {
+    if (!ccx) {
+        std::printf("  ccx is missing (Debian package calculix-ccx): no CalculiX comparison\n");
+        return false;
+    }
+    if (!WriteCcxJob(m, path, tipX, tolerance)) {
+        std::printf("  could not write the ccx job\n");
+        return false;
+    }
+    return true;
+}
+
+// Mean displacement component c (0: x) of the TIP set in ccx's .dat file,
+// NaN when unread.
+double CcxMeanTip(const std::string& datPath, size_t c) {
     std::ifstream in(datPath);
     std::string line;
     double sum = 0;
@@ -157,9 +199,9 @@ double CcxMeanTipZ(const std::string& datPath) {
         if (!inBlock) continue;
         std::istringstream fields(line);
         long node;
-        double x, y, z;
-        if (fields >> node >> x >> y >> z) {
-            sum += z;
+        Vec3 u;
+        if (fields >> node >> u[0] >> u[1] >> u[2]) {
+            sum += u[c];
             ++count;
         }
     }
@@ -180,14 +222,7 @@ void Cantilever(const std::string& gmsh, const std::optional<std::string>& ccx, 
     const Box box = BoxOf(*m->mesh);
     const double length = box.hi[0] - box.lo[0], width = box.hi[1] - box.lo[1], height = box.hi[2] - box.lo[2];
     const double tolerance = 1e-6 * length;
-    m->hasForce = true;
-    RegionRecord& held = AddRegion(*m);
-    held.displacementControl = 1;
-    RegionRecord& tip = AddRegion(*m);
-    tip.forceControl = 1;
-    tip.force = {0, 0, -kTipForce};
-    ApplyToFaces(*m, 2, [&](const Vec3& p) { return p[0] < box.lo[0] + tolerance; });
-    ApplyToFaces(*m, 3, [&](const Vec3& p) { return p[0] > box.hi[0] - tolerance; });
+    HoldAndLoadEnds(*m, box, tolerance, {0, 0, -kTipForce});
     const MaterialRecord& solid = m->materials[size_t(m->fluidMaterialCount + 2)];
     std::printf("  %d nodes, %d tetrahedra; E = %.4g Pa, nu = %.3g\n", m->mesh->nodeCount, m->mesh->tetraCount,
                 solid.youngModulus, solid.poissonRatio);
@@ -202,14 +237,7 @@ void Cantilever(const std::string& gmsh, const std::optional<std::string>& ccx, 
         std::printf("  solve failed: %s\n", solved.status.reason().c_str());
         return;
     }
-    double sum = 0;
-    long count = 0;
-    for (size_t n = 0; n < m->mesh->nodes.size(); ++n)
-        if (m->mesh->nodeCoordinates[n][0] > box.hi[0] - tolerance) {
-            sum += m->mesh->nodes[n].displacement[2];
-            ++count;
-        }
-    const double ours = -sum / double(count);
+    const double ours = -MeanLoadedEnd(*m, box, tolerance, 2);
     const double e = solid.youngModulus, nu = solid.poissonRatio, g = e / (2 * (1 + nu));
     const double inertia = width * height * height * height / 12, area = width * height;
     const double shearFactor = 10 * (1 + nu) / (12 + 11 * nu);
@@ -219,21 +247,14 @@ void Cantilever(const std::string& gmsh, const std::optional<std::string>& ccx, 
                 "mean tip deflection %.9g m\n",
                 seconds, setUpSeconds, PeakKb() / 1024.0, peakBefore / 1024.0, ours);
     std::printf("  Timoshenko: %.9g m (norvanta %+.2f %%)\n", timoshenko, 100 * (ours / timoshenko - 1));
-    if (!ccx) {
-        std::printf("  ccx is missing (Debian package calculix-ccx): no CalculiX comparison\n");
-        return;
-    }
-    if (!WriteCcxJob(*m, dir + "/cantilever.inp", box.hi[0], tolerance)) {
-        std::printf("  could not write the ccx job\n");
-        return;
-    }
+    if (!ReadyForCcx(ccx, *m, dir + "/cantilever.inp", box.hi[0], tolerance)) return;
     double fastestCcx = 1e300;
     for (int threads : {1, 16}) {
         const std::string n = std::to_string(threads);
         const bench::Run run = RunProcess({*ccx, "-i", "cantilever"}, dir, false,
                                           {"OMP_NUM_THREADS=" + n, "CCX_NPROC_EQUATION_SOLVER=" + n,
                                            "OPENBLAS_NUM_THREADS=" + n});
-        const double theirs = -CcxMeanTipZ(dir + "/cantilever.dat");
+        const double theirs = -CcxMeanTip(dir + "/cantilever.dat", 2);
         if (!run.ok || !std::isfinite(theirs)) {
             std::printf("  ccx on %d threads failed\n", threads);
             continue;
@@ -245,6 +266,34 @@ void Cantilever(const std::string& gmsh, const std::optional<std::string>& ccx, 
     }
     if (fastestCcx < 1e300)
         std::printf("  target time at most ccx's faster (%.2f s): %s\n", fastestCcx, seconds <= fastestCcx ? "met" : "missed");
+}
+
+void Bar(const std::optional<std::string>& ccx, const std::string& dir) {
+    constexpr double kPull = 1000;  // N, along +x
+    std::printf("Example bar (examples/bar.msh), held at x = 0, pulled with %.0f N along x\n", kPull);
+    auto m = Imported(std::string(NORVANTA_BENCH_DIR) + "/../examples/bar.msh");
+    if (!m) return;
+    const Box box = BoxOf(*m->mesh);
+    const double tolerance = 1e-6 * (box.hi[0] - box.lo[0]);
+    HoldAndLoadEnds(*m, box, tolerance, {kPull, 0, 0});
+    if (!SetStressBoundaryConditions(*m).done() || !SolveStress(*m).done()) {
+        std::printf("  solve failed\n");
+        return;
+    }
+    const double ours = MeanLoadedEnd(*m, box, tolerance, 0);
+    const MaterialRecord& solid = m->materials[size_t(m->fluidMaterialCount + 2)];
+    const double area = (box.hi[1] - box.lo[1]) * (box.hi[2] - box.lo[2]);
+    const double rod = kPull * (box.hi[0] - box.lo[0]) / (solid.youngModulus * area);
+    std::printf("  %d nodes, %d tetrahedra; mean end displacement %.6g m; F L / (E A) = %.6g m\n",
+                m->mesh->nodeCount, m->mesh->tetraCount, ours, rod);
+    if (!ReadyForCcx(ccx, *m, dir + "/bar.inp", box.hi[0], tolerance)) return;
+    const bench::Run run = RunProcess({*ccx, "-i", "bar"}, dir, false);
+    const double theirs = CcxMeanTip(dir + "/bar.dat", 0);
+    if (!run.ok || !std::isfinite(theirs)) {
+        std::printf("  ccx failed\n");
+        return;
+    }
+    std::printf("  ccx: mean end displacement %.6g m (norvanta %+.2e relative)\n", theirs, ours / theirs - 1);
 }
 
 void Tube(const std::string& gmsh, const std::string& dir) {
@@ -295,14 +344,16 @@ void Tube(const std::string& gmsh, const std::string& dir) {
 
 int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const auto gmsh = FindTool("gmsh");
-    if (!gmsh) {
-        std::printf("gmsh is missing (Debian package gmsh): the meshes cannot be made, nothing is run\n");
-        return 0;
-    }
     const auto ccx = FindTool("ccx");
     const fs::path dir = fs::temp_directory_path() / ("bench_fem_" + std::to_string(getpid()));
     fs::create_directories(dir);
+    Bar(ccx, dir.string());
+    const auto gmsh = FindTool("gmsh");
+    if (!gmsh) {
+        std::printf("gmsh is missing (Debian package gmsh): the meshes cannot be made, nothing else is run\n");
+        fs::remove_all(dir);
+        return 0;
+    }
     Cantilever(*gmsh, ccx, dir.string());
     Tube(*gmsh, dir.string());
     fs::remove_all(dir);
