@@ -10,7 +10,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidgetItem>
-#include <cmath>
 #include <numbers>
 #include <optional>
 
@@ -18,19 +17,12 @@
 #include "app/input_view.h"
 #include "app/main_doc.h"
 #include "app/my_tree_ctrl.h"
+#include "app/number_check.h"
 #include "files/number_text.h"
 #include "model/apply_surfaces.h"
 #include "view/text_view.h"
 
 namespace norvanta {
-
-// What an edit takes: any finite number, one between two bounds, or one
-// above a bound; integer edits take whole numbers only.
-struct NumberRange {
-    enum Kind { kAny, kBetween, kAbove } kind = kAny;
-    double low = 0, high = 0;
-    bool integer = false;
-};
 
 struct EditRule {
     const char* widget;
@@ -40,45 +32,22 @@ struct EditRule {
     // Stores an accepted number; nothing where the current region or the
     // handler's own condition does not take it.
     void (*store)(Model&, double);
-    NumberRange range;
+    NumberRule accepts;
 };
 
 namespace {
 
-constexpr NumberRange kAnyNumber{};
-constexpr NumberRange kIsoLevel{NumberRange::kBetween, 0, 1e6};
-constexpr NumberRange kAboveZero{NumberRange::kAbove, 0, 0};
-constexpr NumberRange kStreamlineInterval{NumberRange::kBetween, 0, 10000, true};
+const NumberRule kAnyNumber = NumberRule::Any();
+const NumberRule kIsoLevel = NumberRule::Between(0, 1e6);
+const NumberRule kAboveZero = NumberRule::GreaterThan(0);
+const NumberRule kStreamlineInterval = NumberRule::IntegerBetween(0, 10000);
 
 RegionRecord* CurrentRegion(Model& m, int lowest) {
     return m.panel.currentRegion >= lowest ? Region(m, m.panel.currentRegion) : nullptr;
 }
 
-QString Bound(double value) { return QString::fromStdString(FormatGeneral(value, 15)); }
-
-// Why a text is not a number the range takes; empty when it is, with the
-// number in value.
-QString Refusal(const QString& text, const NumberRange& range, double& value) {
-    const std::optional<double> parsed = ParseDouble(text.trimmed().toStdString());
-    const QString kind = range.integer ? QStringLiteral("an integer") : QStringLiteral("a number");
-    if (!parsed || !std::isfinite(*parsed) || (range.integer && *parsed != std::trunc(*parsed)))
-        return QStringLiteral("Please enter %1.").arg(kind);
-    value = *parsed;
-    switch (range.kind) {
-    case NumberRange::kBetween:
-        if (value < range.low || value > range.high)
-            return QStringLiteral("Please enter %1 between %2 and %3.").arg(kind, Bound(range.low), Bound(range.high));
-        break;
-    case NumberRange::kAbove:
-        if (value <= range.low) return QStringLiteral("Please enter %1 greater than %2.").arg(kind, Bound(range.low));
-        break;
-    case NumberRange::kAny: break;
-    }
-    return {};
-}
-
 // An edit of a field of the current region from region `lowest` on.
-#define REGION_EDIT(widget, shownField, regionField, lowest, range)                \
+#define REGION_EDIT(widget, shownField, regionField, lowest, accepts)              \
     EditRule {                                                                     \
         widget, [](PanelValues& v) -> double& { return v.shownField; },           \
             [](Model& m) -> std::optional<double> {                                \
@@ -88,7 +57,7 @@ QString Refusal(const QString& text, const NumberRange& range, double& value) {
             [](Model& m, double value) {                                           \
                 if (RegionRecord* r = CurrentRegion(m, lowest)) r->regionField = value; \
             },                                                                     \
-            range                                                                  \
+            accepts                                                                \
     }
 #define REGION_EDIT3(widget, shownField, regionField, lowest)                      \
     REGION_EDIT(widget "X", shownField[0], regionField[0], lowest, kAnyNumber),    \
@@ -257,17 +226,16 @@ void CInputView::ShowMessage(const QString& text) {
 
 void CInputView::OnEditTyped(const EditRule& rule, const QString& text) {
     Model* m = model();
-    double value = 0;
-    if (!m || !Refusal(text, rule.range, value).isEmpty() || !rule.stored(*m)) return;
-    rule.store(*m, value);
+    const CheckedNumber checked = CheckNumber(text, rule.accepts);
+    if (!m || !checked.value || !rule.stored(*m)) return;
+    rule.store(*m, *checked.value);
     rule.shown(values_) = *rule.stored(*m);
 }
 
 void CInputView::OnEditFinished(const EditRule& rule) {
     auto* edit = qobject_cast<QLineEdit*>(control(rule.widget));
-    double value = 0;
-    const QString refusal = Refusal(edit->text(), rule.range, value);
-    if (refusal.isEmpty()) return;
+    const CheckedNumber checked = CheckNumber(edit->text(), rule.accepts);
+    if (checked.value) return;
     // Back to the stored value first: the message takes the focus, and the
     // edit must not refuse a second time.
     Model* m = model();
@@ -276,7 +244,7 @@ void CInputView::OnEditFinished(const EditRule& rule) {
         const QSignalBlocker quiet(edit);
         edit->setText(QString::fromStdString(FormatGeneral(rule.shown(values_), 15)));
     }
-    ShowMessage(refusal);
+    ShowMessage(checked.message);
 }
 
 void CInputView::OnEnChangeRegionName(const QString& text) {

@@ -1,7 +1,9 @@
 // "Boundary Condition" from the tree's "Boundary" item: the patch gate, what
 // it shows and stores, the numbers it refuses, and the confirmation after it.
 #include <QRadioButton>
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "app/boundary_dialog.h"
 #include "tests/app/dialog_fixture.h"
@@ -26,6 +28,31 @@ protected:
         WithDialog<QDialog>(Item({"Mesh"}), [](QDialog& dialog) { ClickButton(dialog, "ok"); });
         ASSERT_TRUE(model().meshSet);
     }
+    // The facets of the geometry's wall at its least (side 0) or greatest x.
+    std::vector<uint32_t> Wall(size_t side) {
+        const std::vector<MeshElement>& facets = model().mesh->facets;
+        const auto corners = [](const MeshElement& facet) { return std::span(facet.vertices).first<3>(); };
+        double x = facets[0].vertices[0][0];
+        for (const MeshElement& facet : facets)
+            for (const Vec3& v : corners(facet)) x = side == 0 ? std::min(x, v[0]) : std::max(x, v[0]);
+        std::vector<uint32_t> wall;
+        for (uint32_t f = 0; f < facets.size(); ++f)
+            if (std::ranges::all_of(corners(facets[f]), [x](const Vec3& v) { return v[0] == x; })) wall.push_back(f);
+        return wall;
+    }
+    // A right click on a facet of the wall, seen along x from outside; the
+    // frame it asks for runs.
+    void RightClickWall(size_t side) {
+        Trigger(kProjectionX);
+        if (side == 1) Trigger(kFlipProjection);
+        view().OnDraw();
+        const MeshElement& facet = model().mesh->facets[Wall(side).front()];
+        Vec3 centroid{};
+        for (size_t c = 0; c < 3; ++c)
+            for (size_t k = 0; k < 3; ++k) centroid[k] += facet.vertices[c][k] / 3;
+        QTest::mouseClick(&view(), Qt::RightButton, {}, ToWindow(view(), centroid).toPoint());
+        ProcessEvents();
+    }
     // Whether each edit is enabled, by name.
     static bool Enabled(QWidget& dialog, const char* name) { return Find<QWidget>(dialog, name).isEnabled(); }
 };
@@ -42,19 +69,24 @@ TEST_F(BoundaryDialog, BeforeAMeshAFluidModelOpensNothing) {
     EXPECT_FALSE(*opened);
 }
 
-// The patches are typed in code here, as a right-click pick leaves them.
+// The walls at both ends along x picked by right clicks: surface types 1 and
+// 2 by one and two clicks, 3 in inertial-flow mode.
 TEST_F(BoundaryDialog, PatchGateDecidesWhatTheRadiosEnable) {
     OpenMeshedBox();
     struct Case {
-        std::vector<int32_t> types;  // of the first facets
+        std::vector<int32_t> types;  // of the -x wall, then the +x wall
         bool gate;
     };
     const Case cases[] = {
         {{}, false}, {{1}, false}, {{2, 3}, false}, {{1, 2}, true}, {{3, 1}, true},
     };
     for (const Case& c : cases) {
-        for (MeshElement& facet : model().mesh->facets) facet.surfaceType = 0;
-        for (size_t i = 0; i < c.types.size(); ++i) model().mesh->facets[i].surfaceType = c.types[i];
+        for (size_t side = 0; side < c.types.size(); ++side) {
+            ASSERT_EQ(Wall(side).size(), 2u);
+            Trigger(c.types[side] == 3 ? kSelectInertialFlow : kSelectSurface);
+            for (int click = 0; click < (c.types[side] == 2 ? 2 : 1); ++click) RightClickWall(side);
+            for (uint32_t f : Wall(side)) ASSERT_EQ(model().mesh->facets[f].surfaceType, c.types[side]) << side;
+        }
         ASSERT_EQ(HasInflowAndOutflow(model()), c.gate);
         model().boundarySettings.flowRateMode = 0;
         model().boundarySettings.vectorMode = 0;
@@ -76,6 +108,10 @@ TEST_F(BoundaryDialog, PatchGateDecidesWhatTheRadiosEnable) {
         EXPECT_EQ(model().boundarySettings.flowRateMode, 0);
         EXPECT_EQ(model().boundarySettings.vectorMode, 1);
         EXPECT_TRUE(model().boundarySet);
+        // Back to no patches for the next case.
+        for (MeshElement& facet : model().mesh->facets) facet.surfaceType = 0;
+        view().ClearFaceStates();
+        model().selectionGroups->groupCount = 0;
     }
 }
 
