@@ -141,14 +141,18 @@ void CenterDomainBox(Model& model) {
     model.forcingAmplitude = model.boundarySettings.acceleration;
 }
 
-void LayGridAroundGeometry(Model& model, int meshNumber) {
+void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumber) {
     for (size_t a = 0; a < 3; ++a) {
-        const double d = model.geometryExtent[a] / meshNumber;
+        const double d = model.geometryExtent[a] / meshNumber[a];
         model.gridMin[a] = model.domainMin[a] - 3.5 * d;
         model.gridMax[a] = model.domainMax[a] + 3.5 * d;
-        model.cellCount[a] = meshNumber + 7;
+        model.cellCount[a] = meshNumber[a] + 7;
         model.cellSize[a] = (model.gridMax[a] - model.gridMin[a]) / (model.cellCount[a] - 1);
     }
+}
+
+void LayGridAroundGeometry(Model& model, int meshNumber) {
+    LayGridAroundGeometry(model, {meshNumber, meshNumber, meshNumber});
 }
 
 }  // namespace norvanta

@@ -34,6 +34,8 @@ Status SetUpGridsAfterMesh(Model& model);
 // The grid box the mesh dialog lays around the geometry: the domain box
 // grown by three and a half cells on every side, N = mesh number + 7 cells
 // per axis, and their spacing.
+void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumber);
+// The same mesh number on every axis.
 void LayGridAroundGeometry(Model& model, int meshNumber);
 
 // Domain box symmetric about the origin from the geometry extents; the

@@ -444,5 +444,22 @@ TEST(InitializeLattice, WithoutAGridSetsTheLatticeValuesOnly) {
     EXPECT_EQ(m->sliceIndex, (std::array<int32_t, 3>{3, 4, 4}));
 }
 
+// The mesh dialog's box: 3.5 cells of d = extent / mesh number beyond the
+// domain on every side, N = mesh number + 7 centres from edge to edge.
+TEST(LayGridAroundGeometry, EachAxisTakesItsOwnMeshNumber) {
+    Model m;
+    m.domainMin = {-1.25, -0.2, 0.1};
+    m.domainMax = {1.25, 0.2, 0.5};
+    for (size_t a = 0; a < 3; ++a) m.geometryExtent[a] = m.domainMax[a] - m.domainMin[a];
+    LayGridAroundGeometry(m, {250, 40, 8});
+    const int mesh[3] = {250, 40, 8};
+    for (size_t a = 0; a < 3; ++a) {
+        const double d = m.geometryExtent[a] / mesh[a];
+        EXPECT_EQ(m.cellCount[a], mesh[a] + 7);
+        EXPECT_DOUBLE_EQ(m.gridMin[a], m.domainMin[a] - 3.5 * d);
+        EXPECT_DOUBLE_EQ(m.gridMin[a] + (m.cellCount[a] - 1) * m.cellSize[a], m.domainMax[a] + 3.5 * d);
+    }
+}
+
 }  // namespace
 }  // namespace norvanta
