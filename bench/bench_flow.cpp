@@ -51,10 +51,11 @@ double DuctFlowRate(const Model& m, int plane) {
 }
 
 int RunDuct(int across, int maxSteps) {
-    const Fluid fluid{1.0, 1.0};
-    // u_c near 1 m/s: the explicit convection of the near-wall disturbances
-    // stays within its Courant limit.
-    const double g = 1 / kDuctCentreline;
+    // u_c near 1000 m/s, a = 1 m: the implicit diffusion's fixed change
+    // threshold (1e-2 m/s) is then small against the velocities, so its
+    // sweeps converge, and the cell Reynolds number stays below 1.
+    const Fluid fluid{1000.0, 1.0};
+    const double g = 1000.0 * fluid.viscosity / kDuctCentreline;
     auto m = ImportBody("duct", fluid);
     if (!m) return 1;
     const double a = m->geometryExtent[1];
@@ -65,7 +66,8 @@ int RunDuct(int across, int maxSteps) {
     m->forcingAmplitude = m->boundarySettings.acceleration;
     m->stepsToInput = 10;
     const double h = a / across;
-    if (!LayGrid(*m, {across / 2, across, across}, 0.25 * h * h / fluid.viscosity)) return 1;
+    // Diffusion number 1.
+    if (!LayGrid(*m, {across / 2, across, across}, h * h / fluid.viscosity)) return 1;
     auto run = MakeRun(*m);
     const int plane = m->cellCount[0] / 2;
     const std::string prefix = "duct_" + std::to_string(across);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "files/data.h"
@@ -167,15 +168,28 @@ struct CaseRun {
     double pressureSeconds = 0;
 };
 
+// `call`, then `after`, passing on whatever `call` returns.
+template <class Call, class After>
+auto AndThen(Call call, After after) {
+    return [call, after]() -> decltype(call()) {
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            after();
+        } else {
+            auto result = call();
+            after();
+            return result;
+        }
+    };
+}
+
 inline std::unique_ptr<CaseRun> MakeRun(Model& m, std::function<void()> afterPatches = {}) {
     auto run = std::make_unique<CaseRun>();
     run->calls = SolverAdvanceCalls(m, run->data);
-    auto update = run->calls.updateGeometryForStep;
-    run->calls.updateGeometryForStep = [update, afterPatches, &m] {
-        update();
+    run->calls.updateGeometryForStep = AndThen(run->calls.updateGeometryForStep, [afterPatches, &m] {
         MapFixedBodiesOnce(m);
         if (afterPatches) afterPatches();
-    };
+    });
     auto pressure = run->calls.stepPressure;
     CaseRun* self = run.get();
     run->calls.stepPressure = [pressure, self] {
