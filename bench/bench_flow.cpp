@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -438,11 +439,14 @@ void CavityThroughput(bool longRun, double triad1, double triad8) {
     std::vector<int> sizes = {64};
     if (longRun) sizes.push_back(100);
     const std::optional<std::string> bashrc = OpenFoamBashrc();
+    const bool peer = bashrc && bench::FindTool("time");
     if (!bashrc)
         std::printf("# the icoFoam peer needs Debian's openfoam package (scripts/setup --bench): skipped\n");
-    char folder[] = "/tmp/bench_flow_XXXXXX";
-    if (!mkdtemp(folder)) return;
-    const std::string work = folder;
+    else if (!peer)
+        std::printf("# the icoFoam peer needs GNU time, Debian's time package (scripts/setup --bench): skipped\n");
+    std::string pattern = (std::filesystem::temp_directory_path() / "bench_flow_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    const std::string work = pattern;
     for (int n : sizes) {
         const std::string size = std::to_string(n);
         const std::string profile = work + "/profile_" + size;
@@ -460,7 +464,7 @@ void CavityThroughput(bool longRun, double triad1, double triad8) {
         Figure("cavity_" + size + "_speed_up_1_to_8", speedUp, "");
         Figure("cavity_" + size + "_sweep_bandwidth_8t_over_triad_8t", 100 * figure(8, "pressure_sweep_bandwidth") / triad8, "%");
         Figure("cavity_" + size + "_speed_up_aim_triad_ratio", triad8 / triad1, "");
-        if (!bashrc) continue;
+        if (!peer) continue;
         const Cavity c = CavityOf(n);
         for (int ranks : {1, 8}) {
             const std::string dir = work + "/icofoam_" + size + "_" + std::to_string(ranks);

@@ -133,9 +133,11 @@ inline std::vector<double> Centreline(const std::vector<std::array<double, 3>>& 
 inline PeerRun RunIcoFoam(const std::string& bashrc, const std::string& dir, const Cavity& c, int ranks) {
     PeerRun run;
     const std::optional<std::string> bash = bench::FindTool("bash");
-    if (!bash || !WriteCase(dir, c)) return run;
+    // GNU time by its path: in bash the bare word is the shell's keyword.
+    const std::optional<std::string> time = bench::FindTool("time");
+    if (!bash || !time || !WriteCase(dir, c)) return run;
     std::string script = "set -e; . '" + bashrc + "' >/dev/null 2>&1 || true; blockMesh >log.blockMesh 2>&1; ";
-    const std::string timed = "/usr/bin/time -f %M -o";
+    const std::string timed = *time + " -f %M -o";
     if (ranks == 1) {
         script += timed + " memory.0 icoFoam >log.icoFoam 2>&1";
     } else {
