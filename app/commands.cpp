@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include <QMessageBox>
+
 namespace norvanta {
 
 QString CommandPrompt(int id) {
@@ -18,6 +20,11 @@ QString CommandPrompt(int id) {
     case kResetProcedure: return QStringLiteral("Reset procedure");
     default: return {};
     }
+}
+
+void ShowMessageBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle), text, QMessageBox::Ok, parent);
+    box.exec();
 }
 
 }  // namespace norvanta

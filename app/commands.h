@@ -3,6 +3,8 @@
 // prompts the status bar and tool tips show for them.
 #include <QString>
 
+class QWidget;
+
 namespace norvanta {
 
 enum CommandId : int {
@@ -40,5 +42,8 @@ QString CommandPrompt(int id);
 
 // Caption of every message box of the program.
 inline const char* const kMessageTitle = "Norvanta ver2.0";
+
+// A message box with the program's caption and one OK button, run modally.
+void ShowMessageBox(QWidget* parent, const QString& text);
 
 }  // namespace norvanta

@@ -21,6 +21,7 @@
 #include "app/my_tree_ctrl.h"
 #include "files/number_text.h"
 #include "model/region_commands.h"
+#include "model/result_frame.h"
 #include "view/display/surface_force.h"
 
 namespace norvanta {
@@ -230,6 +231,9 @@ void CInputView::CreateControls() {
         speciesList_->setColumnWidth(c, 60);
     }
     place(speciesList_, "speciesList", kLists, 150, 0, -1);
+    ConnectHandlers();
+    // One dialog per click on a row.
+    connect(speciesList_, &QTableWidget::cellClicked, this, [this](int row) { OnLvnItemchangedSpeciesList(row); });
 }
 
 void CInputView::resizeEvent(QResizeEvent* event) {
@@ -417,8 +421,7 @@ void CInputView::RefreshResults() {
     if (!m) return;
     const int tab = tabs_->currentIndex();
     // A replayed frame's time: time already holds the next one's.
-    const bool replay = m->resultsLoaded && m->currentFrame < m->frames.size();
-    values_.time = FormatGeneral(replay ? m->frames[m->currentFrame].time : m->time);
+    values_.time = FormatGeneral(ShownTime(*m));
     if (m->resultTab >= 0 && m->resultTab < int(m->arrowScale.size()))
         values_.arrowScale = m->arrowScale[size_t(m->resultTab)];
     const bool yPlusShown = tab == 0 && m->stepCount > 0 && m->yPlusMax > 0 && (m->running || m->replayPaused);
@@ -526,15 +529,19 @@ void CInputView::FillSpeciesList() {
             speciesList_->setItem(s, column, new QTableWidgetItem(text));
         };
         cell(0, QString::fromLatin1(species.Name().data(), int(species.Name().size())));
-        if (!region) continue;
-        cell(1, QString::number(int(region->speciesMolarMass[s])));
-        cell(2, E(region->speciesConcentration[s]));
-        cell(3, QString::number(int(region->speciesCharge[s])));
-        cell(4, E(region->speciesEnthalpy[s]));
-        cell(5, E(region->speciesEntropy[s]));
-        cell(6, E(region->speciesCoeffA[s]));
-        cell(7, E(region->speciesCoeffB[s]));
+        if (region) FillSpeciesRow(s, *region);
     }
+}
+
+void CInputView::FillSpeciesRow(int s, const RegionRecord& region) {
+    const auto cell = [&](int column, const QString& text) { speciesList_->setItem(s, column, new QTableWidgetItem(text)); };
+    cell(1, QString::number(int(region.speciesMolarMass[s])));
+    cell(2, E(region.speciesConcentration[s]));
+    cell(3, QString::number(int(region.speciesCharge[s])));
+    cell(4, E(region.speciesEnthalpy[s]));
+    cell(5, E(region.speciesEntropy[s]));
+    cell(6, E(region.speciesCoeffA[s]));
+    cell(7, E(region.speciesCoeffB[s]));
 }
 
 bool CInputView::EnsureRegions() {
@@ -597,7 +604,7 @@ void CInputView::OnTvnSelchangedSceneTree(QTreeWidgetItem* item) {
         if (Region(*m, CMyTreeCtrl::RegionOf(item))) m->panel.currentRegion = CMyTreeCtrl::RegionOf(item);
         SelectControl(*m, CMyTreeCtrl::ControlOf(item));
         break;
-    default: break;  // the dialogs open nothing yet
+    default: OpenItemDialog(item); break;
     }
     toControls();
 }

@@ -25,6 +25,7 @@ namespace norvanta {
 class CMainDoc;
 class CMyTreeCtrl;
 struct Model;
+struct EditRule;
 
 // The values the panel's controls show; toControls writes them into the
 // widgets.
@@ -62,6 +63,9 @@ public:
     // scale, leaving an edit that has the focus alone.
     void RefreshResults();
     void FillSpeciesList();
+    // A click on a species row: "Species" for that species of the current
+    // region; the row then shows what the region holds.
+    void OnLvnItemchangedSpeciesList(int row);
     void OnTcnSelchangeResultTab(int tab);
     void OnTvnSelchangedSceneTree(QTreeWidgetItem* item);
     // Writes the values into the widgets; no widget change stores anything.
@@ -84,13 +88,49 @@ public:
     void OnObjectAdded();
     void OnCurrentRegionCleared();
     void ShowStatus(const QString& text);
+    // A message box under the program's title with one OK button.
+    void ShowMessage(const QString& text);
     int speciesRow = -1;
+
+    // Handlers of the panel's controls; each stores its one value into the
+    // current region or the model.
+    void OnBnClickedSection(int axis);
+    void OnBnClickedDisplay(int choice);
+    void OnHScroll(int axis, int position);
+    void OnBnClickedFluid();
+    void OnBnClickedSolid();
+    void OnBnClickedSelectMaterial();
+    void OnBnClickedApply();
+    void OnBnClickedPlasma();
+    void OnEnChangeRegionName(const QString& text);
+    // The post-mesh set-up: the grids for the new mesh around the panel's
+    // section sliders and result tabs. A grid that cannot be made is shown
+    // and clears meshSet; false then.
+    bool InitAfterMesh();
+    // The panel's half, after the grids were set up with `grids`' result;
+    // a project's reader sets them up itself.
+    bool FinishMeshSetUp(const Status& grids);
+    // The confirmations behind the tree's items: each runs its dialog and,
+    // on OK, what follows from it.
+    void OnMeshItem();
+    void OnBoundaryItem();
+    void OnSolverItem();
+    void OnFluidPropertyItem();
+    void OnSolidPropertyItem();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
+    void ConnectHandlers();
+    // An edit stores a typed text that is a number its rule takes; a text
+    // left malformed shows why and goes back to the stored value.
+    void OnEditTyped(const EditRule& rule, const QString& text);
+    void OnEditFinished(const EditRule& rule);
+    // FLUID or SOLID: the list shown and, from the Environment on, the region's kind.
+    void ChooseMaterialKind(bool solid);
+    void Redraw();
     // Places the controls by the panel's size.
     void Layout();
     void Show(std::initializer_list<const char*> names, bool shown);
@@ -100,12 +140,15 @@ private:
     void SelectRegion(Model& model, int r);
     void SelectControl(Model& model, ControlKind kind);
     void FillMaterialLists(const Model& model);
+    void OpenItemDialog(QTreeWidgetItem* item);
+    void FillSpeciesRow(int s, const RegionRecord& region);
     void FormatForceAndMoment(const Model& model);
 
     CMainDoc& document_;
     SpeciesTables speciesTables_;
     PanelValues values_;
     bool objectsAdded_ = false;
+    bool fieldTabsAdded_ = false;  // "Electricity" and "Magnetism", added once
     CMyTreeCtrl* tree_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QListWidget* fluidList_ = nullptr;

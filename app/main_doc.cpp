@@ -4,8 +4,10 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/commands.h"
+#include "app/export_file_dialog.h"
 #include "app/input_view.h"
 #include "app/norvanta_app.h"
 #include "view/text_view.h"
@@ -79,6 +81,12 @@ void CMainDoc::RefreshResults() {
 
 int CMainDoc::selectionMode() const { return app_.selectionMode(); }
 
+void CMainDoc::ShowSolveFailure(const std::string& reason) {
+    // A modal box inside the frame would run the event loop, and with it
+    // more frames, before this one has finished.
+    QTimer::singleShot(0, [reason] { ShowMessage(reason); });
+}
+
 void CMainDoc::UpdateAllViews(const void* sender) {
     CTextView* view = The3DView();
     if (view && view != sender) view->update();
@@ -129,6 +137,8 @@ Status CMainDoc::Load(FileKind kind, const std::string& path) {
     }
     if (!loaded) ShowFailure(path, loaded);
     else ShowStatus(data_->notice);
+    // The reader set up the grids; the panel's half of it follows.
+    if (loaded && kind == FileKind::Dsf && inputView_) inputView_->FinishMeshSetUp(loaded);
     return loaded;
 }
 
@@ -145,6 +155,24 @@ void CMainDoc::OnFileSave() {
         if (!path.empty()) saved = data_->SaveFem(model, path);
     }
     if (!saved) ShowFailure(path, saved);
+}
+
+void CMainDoc::OnExport() {
+    data_ = std::make_unique<Data>();
+    Model& model = *model_;
+    if (model.stepCount < 1) return;
+    const std::string path = ChooseFile(QFileDialog::AcceptSave, "csv");
+    if (path.empty()) return;
+    model.csvPath = path;
+    const SpeciesTables none;
+    const Status written = data_->Export(model, inputView_ ? inputView_->speciesTables() : none, path);
+    if (!written) ShowMessage(written.reason());
+}
+
+void CMainDoc::OnExportOption() {
+    data_ = std::make_unique<Data>();
+    export_file dialog(*model_, DialogParent());
+    if (dialog.exec() == QDialog::Accepted) dialog.Store(*model_);
 }
 
 }  // namespace norvanta

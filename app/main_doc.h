@@ -25,6 +25,8 @@ public:
     Model* model() override { return model_.get(); }
     void RefreshResults() override;
     int selectionMode() const override;
+    // Shown in a message box after the frame that failed.
+    void ShowSolveFailure(const std::string& reason) override;
 
     // The panel stores itself here at its first update.
     void SetInputView(CInputView* panel) { inputView_ = panel; }
@@ -41,10 +43,9 @@ public:
     void OnOpenSimulationFdm() { OnLoad(FileKind::Dsf); }
     void OnOpenSimulationFem() { OnLoad(FileKind::Fem); }
     void OnFileSave();
-    // CSV export and its options land here with the export; until then
-    // these commands do nothing.
-    void OnExport() {}
-    void OnExportOption() {}
+    // The shown flow state as a CSV file, once a step has been made.
+    void OnExport();
+    void OnExportOption();
 
     // Imports or opens a chosen file; a failure's reason is shown in a
     // message box and returned.

@@ -10,6 +10,9 @@
 #include "app/input_view.h"
 #include "app/main_doc.h"
 #include "app/norvanta_app.h"
+#include "fem/potential_2d.h"
+#include "fem/potential_solver.h"
+#include "fem/stress_solver.h"
 #include "view/text_view.h"
 
 namespace norvanta {
@@ -22,6 +25,19 @@ constexpr QRgb kImageMask = qRgb(1, 1, 1);  // the strip's transparent colour
 const QImage& ToolbarStrip() {
     static const QImage strip(QStringLiteral(":/res/toolbar.png"));
     return strip;
+}
+
+// The finite-element solves a running engineering model makes in its frames.
+void SetFemSolveCalls(SceneCalls& calls, ViewHost& document) {
+    auto onModel = [&document](FemOutcome (*solve)(Model&)) {
+        return [&document, solve] {
+            Model* m = document.model();
+            return m ? solve(*m) : GateNotMet();
+        };
+    };
+    calls.solveFemPotential2D = onModel([](Model& m) { return SolveFemPotential2D(m); });
+    calls.solveFemPotential3D = onModel([](Model& m) { return SolveFemPotential3D(m); });
+    calls.solveStress = onModel([](Model& m) { return SolveStress(m); });
 }
 
 }  // namespace
@@ -80,10 +96,10 @@ bool CMainFrame::OnCreate() {
     setStatusBar(new QStatusBar(this));
     QStatusBar* status = statusBar();
     // The idle text whenever no prompt is shown.
-    connect(status, &QStatusBar::messageChanged, this, [status](const QString& message) {
-        if (message.isEmpty()) status->showMessage(QStringLiteral("Ready"));
+    connect(status, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty()) ShowIdleStatus();
     });
-    status->showMessage(QStringLiteral("Ready"));
+    ShowIdleStatus();
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("View"));
     QAction* showToolbar = AddCommand(kViewToolbar, QStringLiteral("Toolbar"), {});
@@ -155,6 +171,9 @@ bool CMainFrame::OnCreateClient() {
     splitter_ = new QSplitter(Qt::Vertical, this);
     view_ = new CTextView(document_, splitter_);
     view_->SetResultDisplayCalls();
+    view_->SetSelectionCalls();
+    connect(view_, &CPickOpenGLView::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    SetFemSolveCalls(view_->calls, document_);
     inputView_ = new CInputView(document_, splitter_);
     splitter_->addWidget(view_);
     splitter_->addWidget(inputView_);
@@ -169,6 +188,12 @@ bool CMainFrame::OnCreateClient() {
 void CMainFrame::InitialUpdate() {
     inputView_->OnInitialUpdate();
     view_->update();
+}
+
+void CMainFrame::ShowIdleStatus() {
+    const Model* model = document_.model();
+    const bool stopped = model && !model->runStopReason.empty();
+    statusBar()->showMessage(stopped ? QString::fromStdString(model->runStopReason) : QStringLiteral("Ready"));
 }
 
 // With two panes, the next and the previous pane are the other one.

@@ -27,6 +27,9 @@ public:
     bool OnCreateClient();
     // The views' first update, once the model exists.
     void InitialUpdate();
+    // The status bar's text while no prompt shows: why the run last stopped
+    // by itself, else "Ready".
+    void ShowIdleStatus();
 
     // The action of a command id, null for an unknown id.
     QAction* Command(int id) const;

@@ -1,5 +1,7 @@
 #include "app/my_tree_ctrl.h"
 
+#include <QSignalBlocker>
+
 #include "app/input_view.h"
 #include "model/model.h"
 
@@ -54,6 +56,16 @@ QTreeWidgetItem* CMyTreeCtrl::RegionItem(int r) const {
     for (int i = 0; i < objects_->childCount(); ++i)
         if (RegionOf(objects_->child(i)) == r) return objects_->child(i);
     return nullptr;
+}
+
+void CMyTreeCtrl::RemoveControlItem(int r, ControlKind kind) {
+    QTreeWidgetItem* region = RegionItem(r);
+    for (int i = 0; region && i < region->childCount(); ++i)
+        if (ControlOf(region->child(i)) == kind) {
+            const QSignalBlocker quiet(this);
+            delete region->child(i);
+            return;
+        }
 }
 
 void CMyTreeCtrl::Build(const Model& model) {

@@ -45,13 +45,16 @@ public:
 
     // The item of region r, null when there is none.
     QTreeWidgetItem* RegionItem(int r) const;
+    // Removes the item of region r's control, when it has one.
+    void RemoveControlItem(int r, ControlKind kind);
     int itemCounter() const { return itemCounter_; }
 
     // The right-click menu of an item; the item is selected first.
     void OnContextMenu(const QPoint& position);
     // Commands on the item that opened the menu.
     void OnAddNewObject();
-    void OnDisplay() {}  // the "Display" dialog comes with the dialogs
+    // Runs "Display"; OK stores the colours and the view's clear colour.
+    void OnDisplay();
     void OnDeleteObject(QTreeWidgetItem* item);
     void OnDeleteControl(QTreeWidgetItem* item);
     void OnAddControl(QTreeWidgetItem* regionItem, ControlKind kind);

@@ -1,15 +1,19 @@
 #include "app/norvanta_app.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <clocale>
 
 #include "app/about_dialog.h"
+#include "app/commands.h"
 #include "app/main_doc.h"
 #include "app/main_frame.h"
+#include "files/data.h"
 #include "model/lattice.h"
 #include "model/reset.h"
 #include "model/vec_ops.h"
+#include "solver/advance/frame_advance.h"
 #include "view/text_view.h"
 
 namespace norvanta {
@@ -38,12 +42,31 @@ bool CNorvantaApp::InitInstance() {
     frame_ = std::make_unique<CMainFrame>(*this, *document_);
     if (!frame_->OnCreate() || !frame_->OnCreateClient()) return false;
     if (!document_->OnNewDocument()) return false;
+    ConnectFrameAdvance();
     frame_->InitialUpdate();
     // Without a window manager maximising gives no size: the window would
     // come up at its smallest, with the 3D view collapsed.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) frame_->resize(screen->availableGeometry().size());
     frame_->showMaximized();
     return true;
+}
+
+void CNorvantaApp::ConnectFrameAdvance() {
+    Model& model = *document_->model();
+    frameOutput_ = std::make_unique<Data>();
+    frame_->view()->calls.advanceFrame = [this, &model, calls = SolverAdvanceCalls(model, *frameOutput_)] {
+        const bool wasRunning = model.running;
+        const bool advanced = AdvanceFrame(model, calls);
+        // A run that stopped by itself says why, so that it does not look paused.
+        if (wasRunning && !model.running && !model.runStopReason.empty()) frame_->ShowIdleStatus();
+        return advanced;
+    };
+}
+
+void CNorvantaApp::ClearStopReason(Model& model) {
+    if (model.runStopReason.empty()) return;
+    model.runStopReason.clear();
+    frame_->ShowIdleStatus();
 }
 
 void CNorvantaApp::OnStartCalculation() {
@@ -61,6 +84,12 @@ void CNorvantaApp::OnStartCalculation() {
     case AnalysisKind::Fluid:
         // A confirmed mesh whose grid could not be allocated cannot run either.
         if (!model.geometryPresent || !model.boundarySet || !model.meshSet || !model.gridAllocated) return;
+        if (const Status start = CheckStartCalculation(model); !start) {
+            QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kMessageTitle),
+                            QString::fromStdString(start.reason()), QMessageBox::Ok, frame_.get());
+            box.exec();
+            return;
+        }
         break;
     case AnalysisKind::FiniteElement:
         if (!((model.geometryPresent && model.boundarySet && model.hasElectronics) || model.hasForce ||
@@ -78,6 +107,7 @@ void CNorvantaApp::OnStartCalculation() {
         return;
     }
     model.running = true;
+    ClearStopReason(model);
     view->ClearStopRequest();
     view->OnDraw();
 }
@@ -87,6 +117,7 @@ void CNorvantaApp::OnResetProcedure() {
     if (!found) return;
     Model& model = *found;
     model.running = false;
+    ClearStopReason(model);
     model.time = 0;
     model.stepCount = 0;
     model.resultsLoaded = false;

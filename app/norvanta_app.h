@@ -8,6 +8,8 @@ namespace norvanta {
 
 class CMainDoc;
 class CMainFrame;
+class Data;
+struct Model;
 
 // The Qt application for the program: it sees only the program's name, and
 // numbers are read and written with the "C" numeric locale.
@@ -45,10 +47,17 @@ public:
     void OnFlipProjection();
 
 private:
+    // Each frame of the 3D view advances the document's model by the solver.
+    void ConnectFrameAdvance();
+    // A new or reset run has not stopped: the status bar no longer says why.
+    void ClearStopReason(Model& model);
+
     int selectionMode_ = 0;
     // The frame and its views go before the document they show.
     std::unique_ptr<CMainDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
+    // Writes the frames and restart files of a run.
+    std::unique_ptr<Data> frameOutput_;
 };
 
 }  // namespace norvanta

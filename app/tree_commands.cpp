@@ -1,11 +1,13 @@
 // The scene tree's right-click menus and the object and control commands.
 #include <QMenu>
-#include <QMessageBox>
 #include <QSignalBlocker>
 
 #include "app/commands.h"
+#include "app/display_dialog.h"
 #include "app/input_view.h"
 #include "app/my_tree_ctrl.h"
+#include "files/project_sections.h"
+#include "view/text_view.h"
 
 namespace norvanta {
 namespace {
@@ -84,6 +86,19 @@ void CMyTreeCtrl::OnAddNewObject() {
     panel_.OnObjectAdded();
 }
 
+void CMyTreeCtrl::OnDisplay() {
+    Model* model = panel_.model();
+    if (!model) return;
+    configlation dialog(*model, window());
+    if (dialog.exec() != QDialog::Accepted) return;
+    model->colourRefs = dialog.colours();
+    SetColoursFromRefs(*model);
+    if (CTextView* view = The3DView()) {
+        view->DrawScene(0, nullptr);
+        view->update();
+    }
+}
+
 void CMyTreeCtrl::OnDeleteObject(QTreeWidgetItem* item) {
     Model* model = panel_.model();
     const int r = RegionOf(item);
@@ -116,13 +131,9 @@ void CMyTreeCtrl::OnAddControl(QTreeWidgetItem* regionItem, ControlKind kind) {
     if (!model || !panel_.EnsureRegions()) return;
     switch (AddControl(*model, RegionOf(regionItem), kind)) {
     case ControlAdd::Added: AddControlItem(regionItem, kind); break;
-    case ControlAdd::EnvironmentNotPlasma: {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle),
-                        QStringLiteral("Please select Plasma-Checkbox for Environment before here."), QMessageBox::Ok,
-                        window());
-        box.exec();
+    case ControlAdd::EnvironmentNotPlasma:
+        panel_.ShowMessage(QStringLiteral("Please select Plasma-Checkbox for Environment before here."));
         return;
-    }
     case ControlAdd::AddedWithoutItem:
     case ControlAdd::Refused: break;
     }

@@ -1,27 +1,24 @@
 // Frames per second of the 3D view drawing a body of 200,000 facets, the
 // pickable surface of a fluid model before its first step, in a 1280 x 1024
 // view, beside a display list of the triangles it draws, lit the same way,
-// in the same run. Run under a virtual X server with Mesa:
+// in the same run; then the time of a right click's pick in the middle of
+// the view (PickAt, best of three). Run under a virtual X server with Mesa:
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/gui/bench/bench_draw
 #include <QApplication>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
+#include "bench/bench_view_host.h"
 #include "view/text_view.h"
 
 namespace {
 
 using namespace norvanta;
 
-class Host : public ViewHost {
-public:
-    Model* model() override { return &model_; }
-    void RefreshResults() override {}
-    int selectionMode() const override { return 0; }
-    Model model_;
-};
+using bench::Host;
 
 // A sphere of radius r as slices x stacks quads, two facets each.
 void AddSphere(FemMesh& mesh, double r, int slices, int stacks) {
@@ -65,6 +62,18 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    double pickSeconds = 1e30;
+    int hits = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto pickStart = std::chrono::steady_clock::now();
+        // Beside the pole in the middle, where more facets meet than the
+        // selection buffer holds records for.
+        hits = view.PickAt(view.clientWidth() / 2 + 150, view.clientHeight() / 2);
+        pickSeconds =
+            std::min(pickSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - pickStart).count());
+    }
+    const uint32_t picked = view.pickRecord()[2];
 
     // The peer: the triangles the frame draws, lit as the frame lights them,
     // compiled once into a display list and called each frame.
@@ -112,6 +121,7 @@ int main(int argc, char** argv) {
     std::printf("  display list (peer): %zu lit triangles, %.1f ms per frame, %.2f frames per second;"
                 " speed of norvanta / peer = %.2f\n",
                 listed, 1000 * peerSeconds / frames, frames / peerSeconds, peerSeconds / seconds);
+    std::printf("  PickAt 150 pixels right of the middle: %d hits, face %u, %.3f s\n", hits, picked, pickSeconds);
     view.doneCurrent();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The incompressible step's proofs at full size, with their run times:
-// hydrostatic rest in a closed box of 16 cells a side over 1,000 steps and
-// the Taylor-Green vortex at 32 cells per wavelength.
+// hydrostatic rest in a closed box of 16 cells a side over 1,000 steps, the
+// Taylor-Green vortex at 32 cells per wavelength, and circular Couette flow
+// at 16 and 32 cells across the gap with two time increments.
 #include <chrono>
 #include <cstdio>
 
@@ -27,5 +28,19 @@ int main() {
     const DecayResult decay = RunTaylorGreen(32);
     std::printf("Taylor-Green, 32 cells per wavelength: %s, amplitude / exact %.5f at t = %.4f, %.1f s\n",
                 decay.stepped ? "ran" : "FAILED", decay.ratio, decay.time, Seconds(start));
-    return rest.stepped && decay.stepped ? 0 : 1;
+    bool couetteRan = true;
+    struct CouetteCase {
+        int cells;
+        double cellsPerStep;
+    };
+    for (const CouetteCase c : {CouetteCase{16, 1.0 / 20}, CouetteCase{32, 1.0 / 20}, CouetteCase{32, 1.0 / 40}}) {
+        start = std::chrono::steady_clock::now();
+        const CouetteResult couette = RunCouette(c.cells, 0.75, c.cellsPerStep);
+        std::printf("circular Couette, %d cells across, dt = h / (%.0f U): %s, mid-gap %.4f U (exact 0.3889), "
+                    "largest deviation %.4f U, last step's change %.2g U, %d steps, %.1f s\n",
+                    c.cells, 1 / c.cellsPerStep, couette.stepped ? "ran" : "FAILED", couette.midGap,
+                    couette.deviation, couette.change, couette.steps, Seconds(start));
+        couetteRan = couetteRan && couette.stepped;
+    }
+    return rest.stepped && decay.stepped && couetteRan ? 0 : 1;
 }

@@ -1,7 +1,6 @@
 #include "fem/boundary_values.h"
 
 #include <cmath>
-#include <string>
 
 #include "fem/mesh_analysis.h"
 #include "model/vec_ops.h"
@@ -17,18 +16,6 @@ void AddContribution(FemNode& node, double value, const Vec3& position, const Ve
     node.contributionValues[c] = value;
     node.contributionPositions[c] = position;
     node.contributionNormals[c] = normal;
-}
-
-Status CheckFacetIndices(const Model& model) {
-    if (!model.mesh || model.mesh->facets.empty()) return Status::Fail("the model has no triangle mesh");
-    const FemMesh& mesh = *model.mesh;
-    for (size_t t = 0; t < mesh.facets.size(); ++t)
-        for (size_t k = 0; k < 3; ++k)
-            if (mesh.facets[t].nodes[k] >= mesh.nodes.size())
-                return Status::Fail("triangle " + std::to_string(t + 1) + " names node " +
-                                    std::to_string(mesh.facets[t].nodes[k]) + " of " +
-                                    std::to_string(mesh.nodes.size()));
-    return Status::Ok();
 }
 
 // The value of a linear field through the contribution positions whose
@@ -69,7 +56,7 @@ double MergedValue(const FemNode& node) {
 
 FemOutcome SetFemBoundaryValues2D(Model& model) {
     if (!(model.plasma || model.hasElectronics)) return GateNotMet();
-    if (Status s = CheckFacetIndices(model); !s) return Refused(s);
+    if (Status s = CheckTriangleIndices(model); !s) return Refused(s);
     FemMesh& mesh = *model.mesh;
     for (FemNode& node : mesh.nodes) {
         node.contributionCount = 0;

@@ -1,5 +1,6 @@
 #include "fem/mesh_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <numeric>
@@ -13,20 +14,31 @@ uint32_t Root(std::vector<uint32_t>& parent, uint32_t n) {
     return n;
 }
 
-}  // namespace
-
-Status CheckTetrahedronIndices(const Model& model) {
-    if (!model.mesh || model.mesh->tetrahedra.empty()) return Status::Fail("the model has no tetrahedron mesh");
+// Every corner of every element names a node of arrays that match the node count.
+Status CheckNodeIndices(const Model& model, const std::vector<MeshElement>& elements, size_t corners,
+                        const char* kind) {
     const FemMesh& mesh = *model.mesh;
     const size_t n = size_t(std::max(mesh.nodeCount, 0));
     if (mesh.nodeCoordinates.size() != n || mesh.nodes.size() != n)
         return Status::Fail("the mesh's node arrays do not match its node count");
-    for (size_t t = 0; t < mesh.tetrahedra.size(); ++t)
-        for (uint32_t node : mesh.tetrahedra[t].nodes)
-            if (node >= n)
-                return Status::Fail("tetrahedron " + std::to_string(t + 1) + " names node " + std::to_string(node) +
-                                    " of " + std::to_string(n));
+    for (size_t e = 0; e < elements.size(); ++e)
+        for (size_t k = 0; k < corners; ++k)
+            if (elements[e].nodes[k] >= n)
+                return Status::Fail(std::string(kind) + " " + std::to_string(e + 1) + " names node " +
+                                    std::to_string(elements[e].nodes[k]) + " of " + std::to_string(n));
     return Status::Ok();
+}
+
+}  // namespace
+
+Status CheckTetrahedronIndices(const Model& model) {
+    if (!model.mesh || model.mesh->tetrahedra.empty()) return Status::Fail("the model has no tetrahedron mesh");
+    return CheckNodeIndices(model, model.mesh->tetrahedra, 4, "tetrahedron");
+}
+
+Status CheckTriangleIndices(const Model& model) {
+    if (!model.mesh || model.mesh->facets.empty()) return Status::Fail("the model has no triangle mesh");
+    return CheckNodeIndices(model, model.mesh->facets, 3, "triangle");
 }
 
 Status AnalyseTetrahedronMesh(const Model& model, MeshAnalysis& analysis) {

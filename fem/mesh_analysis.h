@@ -14,6 +14,8 @@ namespace norvanta {
 // Fails unless the model has a mesh with tetrahedra whose node arrays match
 // its node count and whose elements name nodes within it.
 Status CheckTetrahedronIndices(const Model& model);
+// The same for the triangles of a two-dimensional mesh.
+Status CheckTriangleIndices(const Model& model);
 
 struct MeshAnalysis {
     std::vector<TetrahedronGeometry> geometry;  // per tetrahedron, in list order

@@ -45,6 +45,11 @@ public:
     // mesh with its node results.
     Status SaveFem(Model& model, const std::string& path);
     Status OpenFem(Model& model, const std::string& path);
+
+    // The shown flow state as comma-separated text with the rows and columns
+    // of the model's export options; the species names come from `tables`.
+    // A file that cannot be written fully leaves what was at `path`.
+    Status Export(const Model& model, const SpeciesTables& tables, const std::string& path);
 };
 
 // The project path with a trailing ".dsf" (any case) replaced by

@@ -355,6 +355,7 @@ Status Data::OpenDsf(Model& model, const std::string& path) {
     Status read = ReadProject(model, path, bytes, [&](std::string_view b) { return ParseDsf(b, file); });
     if (read && !file.settingsSeen) read = Status::Fail("the file has no settings section");
     if (read && file.stored.regions.empty()) read = Status::Fail("the file has no regions section");
+    if (read) read = CheckSelectionGroupFaces(*file.settings->selectionGroups, file.facets.size());
     if (read) {
         formatVersion = file.version;
         CommitDsf(*this, model, file, bytes);

@@ -140,7 +140,7 @@ Status ParseFem(std::string_view bytes, FemContents& file) {
     }
     if (!file.settingsSeen) return Status::Fail("the file has no settings section");
     if (!file.mesh) return Status::Fail("the file has no regions and mesh section");
-    return Status::Ok();
+    return CheckSelectionGroupFaces(*file.settings->selectionGroups, 4 * file.mesh->tetrahedra.size());
 }
 
 // The display radio button the stored control flags call for; the last

@@ -104,7 +104,7 @@ void CommitRegions(Model& model, const StoredRegions& stored) {
     model.materials = stored.materials;
 }
 
-Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+Status WriteNewFile(const std::string& path, std::string_view bytes) {
     const std::string temporary = path + ".saving";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return Status::Fail("cannot create " + path);

@@ -121,7 +121,10 @@ void CommitRegions(Model& model, const StoredRegions& stored);
 
 // Writes a whole new file beside the target and renames it over the target
 // only when complete, so a failed save keeps what was there.
-Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
+Status WriteNewFile(const std::string& path, std::string_view bytes);
+inline Status WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return WriteNewFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 // What both project readers hold of a file before they commit it.
 struct StoredProject {

@@ -23,6 +23,7 @@ void FlowGrid::Release() {
     for (int layer = 0; layer < kLayers; ++layer) {
         hitSlot_[size_t(layer)].Release();
         std::deque<CellHits>().swap(hitPool_[size_t(layer)]);
+        std::vector<std::array<Vec3, 3>>().swap(castTriangles_[size_t(layer)]);
     }
 }
 
@@ -63,11 +64,22 @@ uint64_t FlowGrid::AllocatedBytes() const {
     uint64_t bytes = uint64_t(cells_.size()) * sizeof(FluidCell);
     for (int layer = 0; layer < kLayers; ++layer)
         bytes += uint64_t(hitSlot_[size_t(layer)].size()) * sizeof(int32_t) +
-                 uint64_t(hitPool_[size_t(layer)].size()) * sizeof(CellHits);
+                 uint64_t(hitPool_[size_t(layer)].size()) * sizeof(CellHits) +
+                 uint64_t(castTriangles_[size_t(layer)].capacity()) * sizeof(std::array<Vec3, 3>);
     return bytes;
 }
 
+bool FlowGrid::AddCastTriangle(int layer, const std::array<Vec3, 3>& corners) {
+    try {
+        castTriangles_[size_t(layer)].push_back(corners);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 void FlowGrid::ClearHits(int layer) {
+    std::vector<std::array<Vec3, 3>>().swap(castTriangles_[size_t(layer)]);
     std::deque<CellHits>& pool = hitPool_[size_t(layer)];
     if (pool.empty()) return;
     GridStorage<int32_t>& slots = hitSlot_[size_t(layer)];

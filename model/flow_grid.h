@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "model/grid.h"
 #include "model/vec.h"
@@ -111,10 +112,15 @@ public:
     // The hits of a cell in a layer, created zeroed on first use; null when
     // out of memory. Records stay in place until their layer is cleared.
     CellHits* HitsForWrite(size_t cell, int layer);
-    // Drops every cell's hits of a layer.
+    // Drops every cell's hits of a layer, and its cast triangles.
     void ClearHits(int layer);
+    // The corners of the triangles cast into a layer, as the cast oriented
+    // them: the surfaces the layer's hits belong to. False when out of memory.
+    bool AddCastTriangle(int layer, const std::array<Vec3, 3>& corners);
+    const std::vector<std::array<Vec3, 3>>& castTriangles(int layer) const { return castTriangles_[size_t(layer)]; }
     size_t hitRecordCount(int layer) const { return hitPool_[size_t(layer)].size(); }
-    // Bytes held by the cells, the hit index and the hit records.
+    // Bytes held by the cells, the hit index, the hit records and the cast
+    // triangles.
     uint64_t AllocatedBytes() const;
 
 private:
@@ -125,6 +131,7 @@ private:
     // Per layer: 1-based slot of each cell's hits in the pool, 0 for none.
     std::array<GridStorage<int32_t>, kLayers> hitSlot_;
     std::array<std::deque<CellHits>, kLayers> hitPool_;
+    std::array<std::vector<std::array<Vec3, 3>>, kLayers> castTriangles_;
 };
 
 }  // namespace norvanta

@@ -141,13 +141,28 @@ void CenterDomainBox(Model& model) {
     model.forcingAmplitude = model.boundarySettings.acceleration;
 }
 
-void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumber) {
+std::array<int32_t, 3> AutomaticMeshNumbers(const Vec3& l, int n) {
+    // A long thin body still gets one cell across.
+    auto part = [n](double along, double longest) {
+        return std::max(int32_t(1), int32_t(std::trunc(n * along / longest)));
+    };
+    if (l[0] >= l[1] && l[0] >= l[2]) return {n, part(l[1], l[0]), part(l[2], l[0])};
+    if (l[1] >= l[0] && l[1] > l[2]) return {part(l[0], l[1]), n, part(l[2], l[1])};
+    return {part(l[0], l[2]), part(l[1], l[2]), n};
+}
+
+void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumbers) {
     for (size_t a = 0; a < 3; ++a) {
-        const double d = model.geometryExtent[a] / meshNumber[a];
+        const double d = model.geometryExtent[a] / meshNumbers[a];
         model.gridMin[a] = model.domainMin[a] - 3.5 * d;
         model.gridMax[a] = model.domainMax[a] + 3.5 * d;
-        model.cellCount[a] = meshNumber[a] + 7;
+        model.cellCount[a] = meshNumbers[a] + 7;
+        model.sectionBounds[a].last = model.cellCount[a] - 1;
         model.cellSize[a] = (model.gridMax[a] - model.gridMin[a]) / (model.cellCount[a] - 1);
+        model.cellSize2[a] = 2 * model.cellSize[a];
+        model.cellSize4[a] = 4 * model.cellSize[a];
+        model.cellSize12[a] = 12 * model.cellSize[a];
+        model.halfExtent[a] = 0.5 * (model.gridMax[a] - model.gridMin[a]);
     }
 }
 

@@ -31,10 +31,14 @@ bool UsesCylindricalMetric(const Model& model);
 // plasma model, and the lattice once boundary conditions are set.
 Status SetUpGridsAfterMesh(Model& model);
 
+// The mesh numbers "Automatic" makes of the single number n: n along the
+// longest extent, the others in proportion, truncated.
+std::array<int32_t, 3> AutomaticMeshNumbers(const Vec3& geometryExtent, int n);
+
 // The grid box the mesh dialog lays around the geometry: the domain box
 // grown by three and a half cells on every side, N = mesh number + 7 cells
-// per axis, and their spacing.
-void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumber);
+// per axis, their spacing with its multiples, and the half extents.
+void LayGridAroundGeometry(Model& model, const std::array<int32_t, 3>& meshNumbers);
 // The same mesh number on every axis.
 void LayGridAroundGeometry(Model& model, int meshNumber);
 

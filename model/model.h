@@ -180,6 +180,9 @@ struct Model {
     bool gridAllocated{};
     bool fieldGridAllocated{};
     double inflowPatchArea{};
+    // The velocity the last inflow or outflow face was given; a face in
+    // neither mode keeps it.
+    Vec3 currentPatchVelocity{};
 
     // Display settings
     DisplayQuantity displayQuantity{};

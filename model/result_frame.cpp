@@ -6,6 +6,11 @@
 
 namespace norvanta {
 
+double ShownTime(const Model& model) {
+    const bool replay = model.resultsLoaded && model.currentFrame < model.frames.size();
+    return replay ? model.frames[model.currentFrame].time : model.time;
+}
+
 double LoadFrameAtTime(Model& model, double t) {
     if (model.frames.empty()) return -1.0;
     size_t f = 0;

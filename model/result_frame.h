@@ -37,6 +37,9 @@ struct ResultFrame {
     InterfaceNodeList interfaceNodes;
 };
 
+// The time of the state on display: the replayed frame's during replay.
+double ShownTime(const Model& model);
+
 // Makes the first frame at or after t current and copies it into the grids;
 // returns its time, or -1.0 past the last frame or when the grid is not
 // allocated with the frame's counts (then nothing changes).

@@ -38,12 +38,16 @@ Status DecodeSelectionGroups(std::span<const uint8_t, SelectionGroups::kImageSiz
         if (extra < 0 || extra >= kMaxGroupMembers)
             return Status::Fail("selection group " + std::to_string(g) + " has " + std::to_string(extra) +
                                 " members after its seed");
-        const uint8_t* members = data + kMembersOffset + size_t(g) * kMaxGroupMembers * 4;
-        for (int32_t m = 0; m <= extra; ++m)
-            if (LoadLE<uint32_t>(members + 4 * size_t(m)) >= uint32_t(kMaxGroupMembers))
-                return Status::Fail("selection group " + std::to_string(g) + " names a face beyond the last one");
     }
     VisitSelectionFields(s, FieldDecoder{data});
+    return Status::Ok();
+}
+
+Status CheckSelectionGroupFaces(const SelectionGroups& s, size_t faceCount) {
+    for (int g = 0; g < s.groupCount; ++g)
+        for (int32_t m = 0; m <= s.groupMemberCount[size_t(g)]; ++m)
+            if (s.groupMembers[size_t(g)][size_t(m)] >= faceCount)
+                return Status::Fail("selection group " + std::to_string(g) + " names a face beyond the last one");
     return Status::Ok();
 }
 

@@ -10,7 +10,7 @@
 namespace norvanta {
 
 constexpr int kMaxSelectionGroups = 100;
-constexpr int kMaxGroupMembers = 100000;  // also the number of face ordinals the view tracks
+constexpr int kMaxGroupMembers = 100000;
 
 struct SelectionGroups {
     static constexpr size_t kImageSize = 40001208;
@@ -24,7 +24,10 @@ struct SelectionGroups {
 
 void EncodeSelectionGroups(const SelectionGroups& s, std::span<uint8_t, SelectionGroups::kImageSize> image);
 // Refuses a group count outside 0..100, or a group in use whose member count
-// or face ordinals lie outside what the view can hold.
+// lies outside what a group can hold. The ordinals are checked against the
+// faces of the file they come with, once those are read.
 Status DecodeSelectionGroups(std::span<const uint8_t, SelectionGroups::kImageSize> image, SelectionGroups& s);
+// Refuses a group in use that names a face ordinal from faceCount on.
+Status CheckSelectionGroupFaces(const SelectionGroups& s, size_t faceCount);
 
 }  // namespace norvanta

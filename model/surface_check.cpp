@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 #include "model/vec_ops.h"
 
@@ -66,6 +68,69 @@ Ends EndsOf(const std::unique_ptr<Corners>& corners, const EdgeUse& use) {
 uint32_t Root(std::vector<uint32_t>& parent, uint32_t f) {
     while (parent[f] != f) f = parent[f] = parent[parent[f]];
     return f;
+}
+
+// Facets joined through edges, each join saying whether the two facets
+// agree in orientation; every facet knows its orientation relative to its
+// part's root.
+class OrientedParts {
+public:
+    explicit OrientedParts(size_t count) : parent_(count), flipped_(count, 0) {
+        std::iota(parent_.begin(), parent_.end(), 0u);
+    }
+    // Joins the parts of a and b, with b turned round relative to a when
+    // `turned`. A join that contradicts the ones before (a surface that
+    // cannot be oriented) is left out.
+    void Join(uint32_t a, uint32_t b, bool turned) {
+        const auto [ra, fa] = Find(a);
+        const auto [rb, fb] = Find(b);
+        if (ra == rb) return;
+        parent_[rb] = ra;
+        flipped_[rb] = uint8_t(fa ^ fb ^ turned);
+    }
+    // The root of f's part and whether f is turned round relative to it.
+    std::pair<uint32_t, uint8_t> Find(uint32_t f) {
+        uint8_t turned = 0;
+        uint32_t r = f;
+        while (parent_[r] != r) {
+            turned ^= flipped_[r];
+            r = parent_[r];
+        }
+        // Path compression, keeping each facet's orientation to the root.
+        uint8_t rest = turned;
+        while (parent_[f] != f) {
+            const uint32_t next = parent_[f];
+            const uint8_t own = flipped_[f];
+            parent_[f] = r;
+            flipped_[f] = rest;
+            rest ^= own;
+            f = next;
+        }
+        return {r, turned};
+    }
+
+private:
+    std::vector<uint32_t> parent_;
+    std::vector<uint8_t> flipped_;
+};
+
+// The facets to turn round: per part, those whose orientation covers less
+// area than the other (on a tie, those turned relative to the part's root).
+std::vector<uint32_t> ReversedForCast(OrientedParts& oriented, const std::vector<double>& areas) {
+    const size_t count = areas.size();
+    std::vector<double> turnedArea(count, 0.0), keptArea(count, 0.0);
+    std::vector<uint8_t> turned(count);
+    std::vector<uint32_t> root(count);
+    for (uint32_t f = 0; f < count; ++f) {
+        std::tie(root[f], turned[f]) = oriented.Find(f);
+        (turned[f] ? turnedArea : keptArea)[root[f]] += areas[f];
+    }
+    std::vector<uint32_t> reversed;
+    for (uint32_t f = 0; f < count; ++f) {
+        const bool turnRoot = turnedArea[root[f]] > keptArea[root[f]];
+        if (bool(turned[f]) != turnRoot) reversed.push_back(f);
+    }
+    return reversed;
 }
 
 }  // namespace
@@ -147,6 +212,22 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
     for (size_t u = 1; u < useCount; ++u)
         if (uses[u].sameAsBefore) parent[Root(parent, uses[u].facet)] = Root(parent, uses[u - 1].facet);
     for (uint32_t f = 0; f < parent.size(); ++f) check.parts += Root(parent, f) == f;
+    if (check.reversedEdges == 0) return check;
+
+    // Two facets on an edge of their own agree in orientation when they run
+    // along it in opposite directions.
+    OrientedParts oriented(facets.size());
+    for (size_t u = 1; u < useCount; ++u) {
+        const bool pair = uses[u].sameAsBefore && !uses[u - 1].sameAsBefore &&
+                          (u + 1 == useCount || !uses[u + 1].sameAsBefore);
+        if (pair) oriented.Join(uses[u - 1].facet, uses[u].facet, uses[u].forward == uses[u - 1].forward);
+    }
+    std::vector<double> areas(facets.size());
+    for (size_t f = 0; f < facets.size(); ++f) {
+        const auto& v = corners[f];
+        areas[f] = VecLength(Cross(Minus(v[1], v[0]), Minus(v[2], v[0]))) / 2;
+    }
+    check.reversedForCast = ReversedForCast(oriented, areas);
     return check;
 }
 

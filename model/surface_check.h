@@ -16,6 +16,11 @@ struct SurfaceCheck {
     int64_t nonManifoldEdges = 0;  // used by three or more facets
     int64_t zeroAreaFacets = 0;
     int64_t parts = 0;             // facets connected through shared edges
+    // Indices, ascending, of the facets that the ray cast turns round so that
+    // the facets of each part, joined through edges of exactly two facets,
+    // agree with the orientation of most of its area. Empty for a surface
+    // without reversed edges; the facets themselves stay as they are.
+    std::vector<uint32_t> reversedForCast{};
 
     bool clean() const { return openEdges == 0 && reversedEdges == 0 && nonManifoldEdges == 0 && zeroAreaFacets == 0; }
     bool operator==(const SurfaceCheck&) const = default;

@@ -20,10 +20,8 @@ int main(int argc, char** argv) {
     }
     auto application = norvanta::StartApplication(argv[0]);
     norvanta::CNorvantaApp norvanta;
-    if (!norvanta.InitInstance()) return 1;
+    if (!norvanta::tools::StartOnScreen(norvanta, 1200, 800)) return 1;
     norvanta::CMainFrame& frame = norvanta.mainFrame();
-    frame.resize(1200, 800);
-    norvanta::tools::WaitExposed(frame);
     frame.splitter()->setSizes({500, 260});
 
     if (!norvanta.document().Load(norvanta::CMainDoc::FileKind::Stl, argv[1])) return 1;

@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "app/main_frame.h"
+#include "app/norvanta_app.h"
+
 namespace norvanta::tools {
 
 inline void WaitExposed(QWidget& window) {
@@ -14,6 +17,15 @@ inline void WaitExposed(QWidget& window) {
 
 inline void Settle() {
     for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Starts the program and waits for its main window, sized width x height,
+// to come on screen; false when the program cannot start.
+inline bool StartOnScreen(CNorvantaApp& app, int width, int height) {
+    if (!app.InitInstance()) return false;
+    app.mainFrame().resize(width, height);
+    WaitExposed(app.mainFrame());
+    return true;
 }
 
 }  // namespace norvanta::tools

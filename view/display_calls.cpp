@@ -1,5 +1,6 @@
 // The display's hooks in the frame: ranges, result surfaces and the body
-// force from the display library, the fluid drawing and the legend here.
+// force from the display library, the fluid and finite-element drawing and
+// the legend here.
 #include "view/display/body_surface.h"
 #include "view/display/ranges.h"
 #include "view/display/surface_force.h"
@@ -31,11 +32,16 @@ void CPickOpenGLView::SetResultDisplayCalls() {
     calls.computeDensityRange = onModel(ComputeDensityRange);
     calls.buildDensitySurface = onModel(BuildDensitySurface);
     calls.drawFluidResults = [this] { DrawFluidResults(); };
+    calls.drawStreamlines = [this] { DrawStreamlines(); };
     calls.computeVoltageRange = onModel(ComputeVoltageRange);
     calls.computeElectricFieldRange = onModel(ComputeElectricFieldRange);
     calls.computeHeatFluxRange = onModel(ComputeHeatFluxRange);
     calls.computeDisplacementRange = onModel(ComputeDisplacementRange);
     calls.computeVonMisesRange = onModel(ComputeVonMisesRange);
+    calls.drawFemScalarMap = [this] { DrawFemScalarMap(); };
+    calls.drawFemElectricArrows = [this] { DrawFemElectricArrows(); };
+    calls.drawFemHeatFlowArrows = [this] { DrawFemHeatFlowArrows(); };
+    calls.drawFemDisplacement = [this] { DrawFemDisplacement(); };
     calls.drawLegend = [this] { DrawLegend(); };
 }
 

@@ -198,6 +198,33 @@ void CPickOpenGLView::DrawContours(Model& m) {
     }
 }
 
+void CPickOpenGLView::DrawStreamlines() {
+    Model* found = host_.model();
+    if (!found) return;
+    const Model& m = *found;
+    streamlines_.Trace(m);
+    const double fastest = streamlines_.speedMax();
+    if (!(fastest >= kStreamlineSpeedFloor)) return;
+    LightsOff();
+    glLineWidth(2.0f);
+    const CylindricalDisplay cylinder(m);
+    auto end = [&](const StreamSegment& s) {
+        const Rgb c = ColourMap(std::max(0.0, s.speed / fastest), 0, 1);
+        glColor3d(c.red, c.green, c.blue);
+        Vertex(cylinder.Place(s.position));
+    };
+    glBegin(GL_LINES);
+    for (size_t l = 0; l < streamlines_.count(); ++l) {
+        const std::span<const StreamSegment> line = streamlines_.line(l);
+        // The last traced step is not drawn.
+        for (size_t s = 0; s + 2 < line.size(); ++s) {
+            end(line[s]);
+            end(line[s + 1]);
+        }
+    }
+    glEnd();
+}
+
 void CPickOpenGLView::DrawSurface(const IsoSurface& surface, const Model& m) {
     const CylindricalDisplay cylinder(m);
     const std::span<const IsoVertex> vertices = surface.Vertices();

@@ -127,6 +127,7 @@ void CPickOpenGLView::Draw(const std::function<void()>& call) const {
 void CPickOpenGLView::ClearFaceStates() {
     const Model* model = host_.model();
     faceStates_.assign(model ? FaceOrdinals(*model) : 0, 0);
+    selectionIndex_.Reset();
 }
 
 void CPickOpenGLView::ApplyClearColour() {
@@ -247,21 +248,34 @@ void CPickOpenGLView::DrawFemResults(Model& model) {
     }
 }
 
+// A failed solve stops the run with nothing counted, so nothing is drawn.
+bool CPickOpenGLView::Solve(Model& model, const std::function<FemOutcome()>& solve, bool& solved) {
+    if (!solve) return true;
+    const FemOutcome outcome = solve();
+    if (!outcome.status) {
+        model.running = false;
+        model.stepCount = 0;
+        host_.ShowSolveFailure(outcome.status.reason());
+        return false;
+    }
+    solved |= outcome.done();
+    return true;
+}
+
 void CPickOpenGLView::SolveFem(Model& model) {
     if (!model.mesh) return;
     const bool tetrahedra = !model.mesh->tetrahedra.empty();
-    // The step count says that a solve ran, so it rises only where one did.
-    if (model.hasElectronics || model.hasTemperature) {
-        if (!model.mesh->facets.empty() && !tetrahedra) Call(calls.solveFemPotential2D);
-        if (tetrahedra && model.stepCount == 0 && calls.solveFemPotential3D) {
-            calls.solveFemPotential3D();
-            ++model.stepCount;
-        }
+    const bool scalar = model.hasElectronics || model.hasTemperature;
+    bool solved = false;
+    if (scalar && !model.mesh->facets.empty() && !tetrahedra) {
+        // Every frame relaxes further; the first relaxation of a run makes its results shown.
+        if (!Solve(model, calls.solveFemPotential2D, solved)) return;
+        if (solved && model.stepCount == 0) model.stepCount = 1;
     }
-    if (model.hasForce && tetrahedra && model.stepCount == 0 && calls.solveStress) {
-        calls.solveStress();
-        ++model.stepCount;
-    }
+    if (!tetrahedra || model.stepCount != 0) return;
+    if (scalar && !Solve(model, calls.solveFemPotential3D, solved)) return;
+    if (model.hasForce && !Solve(model, calls.solveStress, solved)) return;
+    if (solved) ++model.stepCount;
 }
 
 void CPickOpenGLView::DrawPickableFaces(Model& model, bool named) {
@@ -270,6 +284,9 @@ void CPickOpenGLView::DrawPickableFaces(Model& model, bool named) {
     if (!model.resultsLoaded && model.geometryPresent && model.stepCount == 0 && model.mesh) {
         if (model.analysisKind == AnalysisKind::Fluid) DrawFacets(model, named);
         if (model.analysisKind == AnalysisKind::FiniteElement) DrawTetrahedronFaces(model, named);
+    } else {
+        // Steps may move the body: the next picks index it anew.
+        selectionIndex_.Reset();
     }
     if (drawing_) {
         glPushName(kAfterFacesName);
@@ -312,7 +329,9 @@ void CPickOpenGLView::DrawFacets(Model& model, bool named) {
 void CPickOpenGLView::DrawTetrahedronFaces(Model& model, bool named) {
     FemMesh& mesh = *model.mesh;
     const uint32_t picked = pickRecord_[2];
-    if (model.panel.currentRegion > 0 && picked / 4 < mesh.tetrahedra.size()) {
+    // A pick needs a region to hold its faces.
+    const int32_t region = model.panel.currentRegion;
+    if (region >= 1 && region < model.regionCount && picked / 4 < mesh.tetrahedra.size()) {
         MeshElement& tetrahedron = mesh.tetrahedra[picked / 4];
         const size_t f = picked % 4;
         if (tetrahedron.faceShared[f] == 0)
@@ -400,12 +419,18 @@ void CPickOpenGLView::SetFaceLook(const Model& model, int32_t type, uint32_t sta
 
 void CPickOpenGLView::ProcessPickedFace(Model& model, int32_t& type, uint32_t ordinal, const Vec3& normal) {
     SelectionGroups& groups = *model.selectionGroups;
-    if (type == 0) {
-        // A face without a type opens a new group; there is room for 100.
-        if (groups.groupCount >= kMaxSelectionGroups) return;
+    // A face without a type opens a new group; there is room for 100.
+    const bool opened = type == 0;
+    if (opened) {
+        if (groups.groupCount >= kMaxSelectionGroups) {
+            emit statusMessage(QStringLiteral("At most 100 selection groups."));
+            return;
+        }
         ++groups.groupCount;
     }
     uint32_t& state = faceStates_[ordinal];
+    const int32_t typeBefore = type;
+    const uint32_t stateBefore = state;
     const int mode = host_.selectionMode();
     if (state == 0) {
         state = 1;
@@ -437,15 +462,23 @@ void CPickOpenGLView::ProcessPickedFace(Model& model, int32_t& type, uint32_t or
         default: break;
         }
     }
-    if (calls.updateSelectionGroup) calls.updateSelectionGroup(ordinal, state);
+    if (!calls.updateSelectionGroup) return;
+    const GroupChange change = calls.updateSelectionGroup(ordinal, state, opened);
+    if (change == GroupChange::Done) return;
+    type = typeBefore;
+    state = stateBefore;
+    if (opened) --groups.groupCount;
+    if (change == GroupChange::GroupFull)
+        emit statusMessage(QStringLiteral("A selection group holds at most 100000 faces."));
+    if (change == GroupChange::NoRoom) emit statusMessage(QStringLiteral("At most 100 selection groups."));
 }
 
 void CPickOpenGLView::CaptureVoltage(Model& model, MeshElement& tetrahedron, int face) {
-    const int32_t region = tetrahedron.vertexRegions[size_t(face)];
+    const int32_t region = tetrahedron.faceRegions[size_t(face)];
     const int32_t type = tetrahedron.faceTypes[size_t(face)];
     std::vector<FemNode>& nodes = model.mesh->nodes;
     const std::array<int, 3>& positions = kFaceDrawingOrder[size_t(face)];
-    if (region > 0 && region < model.regionCount && type >= 1) {
+    if (model.scalarProblem == ScalarProblem::Electric && region > 0 && region < model.regionCount && type >= 1) {
         const RegionRecord* owner = Region(model, tetrahedron.ownerRegion);
         const RegionRecord* faceRegion = Region(model, region);
         if (owner && faceRegion && owner->electronicsControl) {

@@ -2,10 +2,12 @@
 // The scene layer of the 3D view: the scene function DrawScene that runs one
 // frame of the program, the pickable faces with their selection names and
 // states, and text through the bitmap font.
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "view/display/streamlines.h"
 #include "view/scene_calls.h"
 #include "view/track_opengl_view.h"
 
@@ -28,17 +30,35 @@ public:
     // names. 3: stores the 10 names of a hit as the pick record. Any other
     // mode sets the clear colour only.
     virtual void DrawScene(uint32_t mode, const uint32_t* names);
+    // The face under a point of the view (device pixels, y down): the
+    // pickable faces are drawn in selection mode with the last frame's
+    // camera, and the nearest hit is stored for the next frame to process.
+    // The hit count; below 1 nothing is stored.
+    virtual int PickAt(int x, int y);
+    // Sets the hook that grows and shrinks the selection groups.
+    void SetSelectionCalls();
     // A single-byte string at a raster position through the font lists.
     void DrawText(float x, float y, const char* text, float r, float g, float b, float a);
 
     // Sets the hooks of the display ranges, result surfaces, the body force,
-    // the fluid drawing and the legend.
+    // the fluid and finite-element drawing and the legend.
     void SetResultDisplayCalls();
     // The state of a fluid model: section arrows, body surface, contours,
     // interface and streamlines.
     void DrawFluidResults();
+    // The streamlines of the shown vector field, coloured by speed.
+    void DrawStreamlines();
     // The colour bar and texts of the quantity on display, over the scene.
     void DrawLegend();
+    // Finite-element results: the node values of the quantity on display as
+    // a colour map over the surface triangles and the exposed tetrahedron
+    // faces; one arrow per tetrahedron for the heat flux or the electric
+    // field; the displacement as a map on the surface triangles with one
+    // arrow per node.
+    void DrawFemScalarMap();
+    void DrawFemHeatFlowArrows();
+    void DrawFemElectricArrows();
+    void DrawFemDisplacement();
     // A lit arrow of length and colour by |vector| against the quantity's
     // extremes; vector becomes its unit direction. No arrow for a zero
     // vector, maximum or range.
@@ -50,6 +70,10 @@ public:
     const std::array<uint32_t, kPickNames>& pickRecord() const { return pickRecord_; }
 
     SceneCalls calls;
+
+signals:
+    // A note for the status bar: a pick the selection groups cannot take.
+    void statusMessage(const QString& text);
 
 protected:
     // Sets the clear colour the next frame clears with.
@@ -63,6 +87,7 @@ private:
     void FrameWork(Model& model);
     void DrawFemResults(Model& model);
     void SolveFem(Model& model);
+    bool Solve(Model& model, const std::function<FemOutcome()>& solve, bool& solved);
     class FaceDrawer;
     void DrawPickableFaces(Model& model, bool named);
     void DrawFacets(Model& model, bool named);
@@ -77,11 +102,14 @@ private:
     void DrawBodySurface(const Model& model);
     void DrawContours(Model& model);
     void DrawSurface(const IsoSurface& surface, const Model& model);
+    void DrawElementArrows(Vec3 MeshElement::*vector, double min, double range);
 
     std::array<uint32_t, kPickNames> pickRecord_{};
     std::vector<uint32_t> faceStates_;
+    SelectionIndex selectionIndex_;  // of the mesh the face states belong to
     // The arrays the picture's faces are drawn from, kept between frames.
     std::vector<float> faceVertices_, faceNormals_;
+    Streamlines streamlines_;
     std::array<float, 4> clearColour_{0, 0, 0, 0};
 };
 

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "model/selection_growth.h"
+#include "fem/fem_outcome.h"
+
 namespace norvanta {
 
 struct SceneCalls {
@@ -43,13 +46,15 @@ struct SceneCalls {
     std::function<void()> drawLegend;
 
     // Finite-element solves; a solve that runs raises the step count where
-    // the frame says so.
-    std::function<void()> solveFemPotential2D;
-    std::function<void()> solveFemPotential3D;
-    std::function<void()> solveStress;
+    // the frame says so, and one that fails stops the run.
+    std::function<FemOutcome()> solveFemPotential2D;
+    std::function<FemOutcome()> solveFemPotential3D;
+    std::function<FemOutcome()> solveStress;
 
-    // A picked face took selection state `state`: grow or shrink its group.
-    std::function<void(uint32_t ordinal, uint32_t state)> updateSelectionGroup;
+    // A picked face took selection state `state`: grow or shrink its group;
+    // `opened` tells that the pick opened a new group for it. Anything but
+    // Done changed nothing, and the pick is taken back.
+    std::function<GroupChange(uint32_t ordinal, uint32_t state, bool opened)> updateSelectionGroup;
 };
 
 }  // namespace norvanta

@@ -2,6 +2,8 @@
 
 #include <GL/glu.h>
 
+#include <QMouseEvent>
+
 namespace norvanta {
 namespace {
 
@@ -42,6 +44,20 @@ void CTextView::resizeGL(int width, int height) {
     // A resize shows camera kind 0; the stored kind returns with the next
     // drag, wheel step or projection command.
     SetupCamera(0, panCentre());
+}
+
+void CTextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        const QPoint point = DevicePoint(event->position());
+        if (PickAt(point.x(), point.y()) >= 1) {
+            // A frame at once: a repaint still due for an earlier frame
+            // would only show that one.
+            OnDraw();
+            event->accept();
+            return;
+        }
+    }
+    CPickOpenGLView::mouseReleaseEvent(event);
 }
 
 void CTextView::OnDraw() {

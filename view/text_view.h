@@ -28,6 +28,9 @@ public:
     bool timerArmed() const { return timer_.isActive(); }
 
 protected:
+    // A right click picks the face under the cursor; a hit runs the frame
+    // that processes it.
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
 

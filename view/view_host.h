@@ -1,6 +1,9 @@
 #pragma once
 // What the 3D view reaches outside itself: its document's model, the input
-// panel's per-frame read-outs and the application's selection mode.
+// panel's per-frame read-outs, the application's selection mode and the
+// message of a failed solve.
+#include <string>
+
 #include "model/model.h"
 
 namespace norvanta {
@@ -15,6 +18,9 @@ public:
     // How a picked face changes: 0 single surface, 1 volume region, 2 connected
     // curved surfaces, 4 free outflow, 5 periodic.
     virtual int selectionMode() const = 0;
+    // A finite-element solve of the run failed and the run stopped: the
+    // reason, for the user, once the frame is over.
+    virtual void ShowSolveFailure(const std::string& reason) = 0;
 };
 
 }  // namespace norvanta

@@ -1,11 +1,13 @@
 #include "solver/advance/frame_advance.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "files/data.h"
 #include "model/lattice.h"
 #include "model/reset.h"
+#include "solver/advance/geometry_update.h"
 #include "solver/flow_conditions/boundary_conditions.h"
 #include "solver/flow_conditions/initial_conditions.h"
 #include "solver/geometry/cut_normals.h"
@@ -35,15 +37,25 @@ int32_t SaturatingTimes(int32_t count, int32_t factor) {
     return count > INT32_MAX / factor ? INT32_MAX : count * factor;
 }
 
+// A count read from a file may already be the largest.
+int32_t StepAfter(int32_t count) { return count < INT32_MAX ? count + 1 : count; }
+
 // One attempt at the step; false when the step did not succeed (the run may
-// have been stopped as well).
-bool AttemptStep(Model& model, const AdvanceCalls& calls) {
-    calls.updateGeometryForStep();
+// have been stopped as well). A continued state keeps its loaded fields, but
+// what the initial conditions derive from the geometry is made again.
+bool AttemptStep(Model& model, const AdvanceCalls& calls, bool continued) {
+    if (const Status geometry = calls.updateGeometryForStep(); !geometry) {
+        StopRun(model, geometry.reason());
+        return false;
+    }
+    const bool rebuild = continued && model.stepCount != 0;
     if (model.stepCount == 0) {
         calls.initializeCellsFromMaterials();
         calls.initializeUniformFlow();
+    } else if (rebuild) {
+        calls.rebuildCellsFromMaterials();
     }
-    if (model.movingGeometry || model.stepCount == 0) calls.updateCutCellNormals();
+    if (model.movingGeometry || model.stepCount == 0 || rebuild) calls.updateCutCellNormals();
     if (const Status conditions = calls.applyFlowBoundaryConditions(); !conditions) {
         StopRun(model, conditions.reason());
         return false;
@@ -56,6 +68,7 @@ bool AttemptStep(Model& model, const AdvanceCalls& calls) {
 // Periodic links, the time advance, the frame output and the step count.
 void EndStep(Model& model, const AdvanceCalls& calls) {
     calls.applyPeriodicBoundaries(model.primaryFluid);
+    if (model.twoFluid) calls.applySurfaceTension();
     calls.finishIncompressibleStep();
     model.timeSinceSave += model.timeIncrement;
     if (model.timeSinceSave >= model.saveInterval) {
@@ -70,7 +83,25 @@ void EndStep(Model& model, const AdvanceCalls& calls) {
         // The state stays in memory, so the user can still save it.
         if (!output) StopRun(model, "The result frame could not be written: " + output.reason());
     }
-    ++model.stepCount;
+    model.stepCount = StepAfter(model.stepCount);
+}
+
+// The state of the last stored frame, counted as the frame counted it: it
+// was written before its step was added, or by Save before any step when
+// its time is 0. False, with the run stopped, when it does not fit the grid.
+bool ContinueFromLastFrame(Model& model, const AdvanceCalls& calls) {
+    model.replayPaused = true;
+    const size_t last = model.frames.size() - 1;
+    if (!calls.loadFrame(last)) {
+        StopRun(model, "The last stored frame does not fit the grid; the calculation cannot continue from it.");
+        return false;
+    }
+    const ResultFrame& frame = model.frames[last];
+    model.time = frame.time;
+    model.stepCount = frame.time == 0 ? 0 : StepAfter(std::max(frame.step, 0));
+    // The last frame is the last output.
+    model.timeSinceSave = 0;
+    return true;
 }
 
 // Shows frame currentFrame and makes the one after it (the first after the
@@ -86,7 +117,11 @@ bool ShowNextStoredFrame(Model& model, const AdvanceCalls& calls) {
     // replay still moves on so that the others are shown.
     static_cast<void>(calls.loadFrame(shown));
     model.time = model.frames[shown].time;
-    calls.updateGeometryForStep();
+    if (const Status geometry = calls.updateGeometryForStep(); !geometry) {
+        model.resultsLoaded = false;
+        model.runStopReason = geometry.reason();
+        return false;
+    }
     if (model.replayFrameCount == 0) {
         calls.initializeCellsFromMaterials();
         calls.updateCutCellNormals();
@@ -104,15 +139,19 @@ bool ShowNextStoredFrame(Model& model, const AdvanceCalls& calls) {
 AdvanceCalls SolverAdvanceCalls(Model& model, Data& data) {
     AdvanceCalls calls;
     calls.loadFrame = [&model](size_t index) { return LoadFrame(model, index); };
-    // Of the geometry update only its time-increment rule is in the program.
-    calls.updateGeometryForStep = [&model] { AdaptTimeIncrement(model); };
+    calls.updateGeometryForStep = [&model, geometry = SolverGeometryCalls(model)] {
+        return UpdateGeometryForStep(model, geometry);
+    };
     calls.initializeCellsFromMaterials = [&model] { InitializeCellsFromMaterials(model); };
     calls.initializeUniformFlow = [&model] { InitializeUniformFlow(model); };
+    calls.rebuildCellsFromMaterials = [&model] { RebuildCellsFromMaterials(model); };
     calls.updateCutCellNormals = [&model] { UpdateCutCellNormals(model); };
     calls.applyFlowBoundaryConditions = [&model] { return ApplyFlowBoundaryConditions(model); };
     calls.stepLaminarFlow = [&model](int fluid) { StepLaminarFlow(model, fluid); };
     calls.stepPressure = [&model] { return StepPressure(model); };
     calls.applyPeriodicBoundaries = [&model](int fluid) { ApplyPeriodicBoundaries(model, fluid); };
+    // Comes with the two-fluid interface; two-fluid runs do not start before.
+    calls.applySurfaceTension = [] {};
     calls.finishIncompressibleStep = [&model] { FinishIncompressibleStep(model); };
     calls.saveRestartFile = [&model, &data] {
         return model.projectFileExists ? data.SaveDsfRestart(model) : Status::Ok();
@@ -150,9 +189,11 @@ bool AdvanceFrame(Model& model, const AdvanceCalls& calls) {
         StopRun(model, start.reason());
         return false;
     }
+    const bool continued = model.resultsLoaded && !model.frames.empty();
+    if (continued && !ContinueFromLastFrame(model, calls)) return false;
     model.resultsLoaded = false;
     for (int attempt = 0; attempt < kStepAttemptsPerCall && model.running; ++attempt) {
-        if (AttemptStep(model, calls)) {
+        if (AttemptStep(model, calls, continued)) {
             model.failedAdvanceCalls = 0;
             EndStep(model, calls);
             return true;

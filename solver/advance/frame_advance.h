@@ -17,14 +17,16 @@ class Data;
 
 struct AdvanceCalls {
     std::function<bool(size_t index)> loadFrame;
-    std::function<void()> updateGeometryForStep;
+    std::function<Status()> updateGeometryForStep;
     std::function<void()> initializeCellsFromMaterials;
     std::function<void()> initializeUniformFlow;
+    std::function<void()> rebuildCellsFromMaterials;
     std::function<void()> updateCutCellNormals;
     std::function<Status()> applyFlowBoundaryConditions;
     std::function<void(int fluid)> stepLaminarFlow;
     std::function<bool()> stepPressure;
     std::function<void(int fluid)> applyPeriodicBoundaries;
+    std::function<void()> applySurfaceTension;  // two-fluid runs, first of the incompressible end
     std::function<void()> finishIncompressibleStep;
     std::function<Status()> saveRestartFile;
     std::function<Status(int64_t position)> appendFrame;
@@ -49,9 +51,13 @@ AdvanceCalls SolverAdvanceCalls(Model& model, Data& data);
 Status CheckStartCalculation(const Model& model);
 
 // True when the call completed a time step or showed the next stored frame
-// of a replay, which runs through the frames in order and wraps. Clears running, with the reason
-// in runStopReason, when there is no grid, the start check refuses, the
-// boundary conditions or the frame output fail, or steps keep failing.
+// of a replay, which runs through the frames in order and wraps. A run
+// started over stored frames continues from the last one, at the step after
+// the one it stores (at step 0 from a frame at time 0). Clears running, with
+// the reason in runStopReason, when there is no grid, the start check
+// refuses, the last frame does not fit the grid, the geometry, the boundary
+// conditions or the frame output fail, or steps keep failing; a replay whose
+// geometry fails ends the same way.
 bool AdvanceFrame(Model& model, const AdvanceCalls& calls);
 
 // Back to time zero with dt0 / 10; stops the run when that would fall below

@@ -102,7 +102,9 @@ void ApplyRadialMetric(double radius, double dx, FluidCell& c) {
     c.radialMetric = metric;
 }
 
-void InitializeCellState(Model& model) {
+// With setState clear only what derives from the geometry and the materials,
+// so that a state loaded from a frame keeps its fields.
+void InitializeCellState(Model& model, bool setState) {
     CompleteEnvironment(model);
     for (int r = 0; r < model.regionCount; ++r)
         if (RegionRecord* region = Region(model, r)) region->cellVolume = 0;
@@ -119,10 +121,10 @@ void InitializeCellState(Model& model) {
                 RegionRecord* g = GoverningRegion(model, c);
                 if (!g) continue;
                 if (cylindrical) ApplyRadialMetric(model.cylinderRadius, model.cellSize[0], c);
-                if (g->pressureControl) c.pressure = g->pressure;
-                if (g->temperatureControl) c.temperature = g->temperature;
-                if (g->densityControl) c.density = g->density;
-                if (model.compressible) {
+                if (setState && g->pressureControl) c.pressure = g->pressure;
+                if (setState && g->temperatureControl) c.temperature = g->temperature;
+                if (setState && g->densityControl) c.density = g->density;
+                if (setState && model.compressible) {
                     if (model.plasma) {
                         CompletePlasma(model, *g, c);
                     } else {
@@ -167,7 +169,13 @@ void MarkWideStencils(Model& model) {
 
 void InitializeCellsFromMaterials(Model& model) {
     if (!model.fluidGrid.allocated()) return;
-    if (model.stepCount == 0) InitializeCellState(model);
+    if (model.stepCount == 0) InitializeCellState(model, true);
+    MarkWideStencils(model);
+}
+
+void RebuildCellsFromMaterials(Model& model) {
+    if (!model.fluidGrid.allocated()) return;
+    InitializeCellState(model, false);
     MarkWideStencils(model);
 }
 

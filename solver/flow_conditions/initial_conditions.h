@@ -15,6 +15,13 @@ namespace norvanta {
 // are left alone.
 void InitializeCellsFromMaterials(Model& model);
 
+// For a state loaded from a frame, which does not store them: what the
+// step-0 pass derives from the geometry and the materials (the
+// Environment's completion, radial metric, solid flags, residuals and cell
+// volumes) and the wide-stencil flags. Pressure, temperature, density and
+// velocity are left as loaded.
+void RebuildCellsFromMaterials(Model& model);
+
 // The fluid and patch cells with i, j, k in 1 .. N - 2: the primary fluid's
 // viscosity (laminar runs), the dialog's initial velocity, turned by
 // theta = x / R with the cylindrical metric, and otherwise its initial

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/vec_ops.h"
 #include "solver/geometry/exact_sign.h"
@@ -45,6 +46,11 @@ std::optional<CastTriangle> PrepareCast(const MeshElement& triangle) {
     if (!(length > 0) || !std::isfinite(length)) return std::nullopt;
     t.normal = {n[0] / length, n[1] / length, n[2] / length};
     return t;
+}
+
+void TurnRound(CastTriangle& t) {
+    std::swap(t.vertices[1], t.vertices[2]);
+    for (double& c : t.normal) c = -c;
 }
 
 std::optional<RayCrossing> CrossRay(const CastTriangle& t, int axis, double u, double v, EdgeRule rule) {

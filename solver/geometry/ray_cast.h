@@ -16,6 +16,9 @@ struct CastTriangle {
     Vec3 normal;
 };
 std::optional<CastTriangle> PrepareCast(const MeshElement& triangle);
+// The same triangle with its corners in the other order: every ray meets it
+// where it met it before, from the other side.
+void TurnRound(CastTriangle& triangle);
 
 // How a ray through an edge or a vertex counts.
 enum class EdgeRule {

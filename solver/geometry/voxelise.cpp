@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "model/vec_ops.h"
 #include "solver/geometry/cut_slots.h"
 #include "solver/geometry/ray_cast.h"
+#include "solver/geometry/winding_fill.h"
 #include "solver/parallel_for.h"
 
 namespace norvanta {
@@ -18,6 +20,17 @@ bool ValidLayer(int layer) { return layer >= 0 && layer < kLayers; }
 
 
 Status NoMemory() { return Status::Fail("the ray hits do not fit in memory"); }
+
+// A facet of the model's mesh that the surface check found turned against
+// the rest of its part.
+bool ReversedForCast(const Model& model, const MeshElement& triangle) {
+    const std::vector<uint32_t>& reversed = model.surfaceCheck.reversedForCast;
+    if (reversed.empty() || !model.mesh) return false;
+    const std::vector<MeshElement>& facets = model.mesh->facets;
+    const std::less<const MeshElement*> before;
+    if (before(&triangle, facets.data()) || !before(&triangle, facets.data() + facets.size())) return false;
+    return std::binary_search(reversed.begin(), reversed.end(), uint32_t(&triangle - facets.data()));
+}
 
 // The cell after (i, j, k) along the axis.
 FluidCell& Next(const GridView<FluidCell>& cells, int i, int j, int k, int axis) {
@@ -107,9 +120,16 @@ void FillThreePasses(Model& model, FillLine fill) {
 
 void FillObjectParallel(Model& model, int layer, int region) {
     const bool surfaceOnly = SurfaceOnly(model, region);
+    const std::vector<SettledCell> settled =
+        surfaceOnly ? std::vector<SettledCell>{} : SettleBrokenLines(model, layer, FillSide::Object);
+    FluidCell* cells = model.fluidGrid.view().data;
+    std::vector<int32_t> before(settled.size());
+    for (size_t n = 0; n < settled.size(); ++n) before[n] = cells[settled[n].offset].regionId;
     FillThreePasses(model, [&](FluidCell* line, ptrdiff_t step, int n, int axis) {
         FillObjectLine(line, step, n, axis, layer, surfaceOnly, region);
     });
+    for (size_t n = 0; n < settled.size(); ++n)
+        cells[settled[n].offset].regionId = settled[n].body ? region : before[n];
 }
 
 struct CrossingAt {
@@ -229,8 +249,9 @@ Status VoxelizeTriangle(Model& model, const MeshElement& triangle, int layer) {
     FlowGrid& grid = model.fluidGrid;
     if (!ValidLayer(layer)) return Status::Fail("there is no intersection layer " + std::to_string(layer));
     if (!grid.allocated()) return Status::Fail("there is no flow grid to voxelise into");
-    const std::optional<CastTriangle> t = PrepareCast(triangle);
+    std::optional<CastTriangle> t = PrepareCast(triangle);
     if (!t) return Status::Ok();
+    if (ReversedForCast(model, triangle)) TurnRound(*t);
     const GridView<FluidCell> cells = grid.view();
     const bool stored = ForEachGridCrossing(model, *t, EdgeRule::Once, [](int) { return true; }, [&](const GridCrossing& at) {
         const int axis = at.axis;
@@ -253,7 +274,7 @@ Status VoxelizeTriangle(Model& model, const MeshElement& triangle, int layer) {
         c.hitNormal = t->normal;
         return true;
     });
-    return stored ? Status::Ok() : NoMemory();
+    return stored && grid.AddCastTriangle(layer, t->vertices) ? Status::Ok() : NoMemory();
 }
 
 void MarkCrossingFacesParallel(Model& model, int layer) {
@@ -285,9 +306,13 @@ void MarkCrossingFacesParallel(Model& model, int layer) {
 void FillRegionsParallel(Model& model, int fillValue, int layer, int region) {
     if (!ValidLayer(layer) || !model.fluidGrid.allocated()) return;
     const bool surfaceOnly = SurfaceOnly(model, region);
+    const std::vector<SettledCell> settled =
+        surfaceOnly ? std::vector<SettledCell>{} : SettleBrokenLines(model, layer, FillSide::Enclosure);
     FillThreePasses(model, [&](FluidCell* line, ptrdiff_t step, int n, int axis) {
         FillEnclosureLine(line, step, n, axis, layer, surfaceOnly, region, fillValue);
     });
+    FluidCell* cells = model.fluidGrid.view().data;
+    for (const SettledCell& c : settled) cells[c.offset].regionId = c.body ? region : fillValue;
 }
 
 Status ClassifyCutCells(Model& model, int layer, int object) {

@@ -155,10 +155,13 @@ void AdvanceVelocity(const Model& model, const VelocityPass& p, const GridView<F
         const double beta = model.materials[size_t(c.materialRow)].thermalExpansion;
         extra = Minus(extra, Scale(c.bodyAcceleration, beta * (c.temperature - p.meanTemperature)));
     }
-    c.momentumRhs = Add(c.momentumRhs, extra);
+    // The extra terms enter this step's right-hand side only: link and patch
+    // cells keep theirs from step to step, so storing the sum would add the
+    // terms once more at every step.
+    const Vec3 rhs = Add(c.momentumRhs, extra);
     for (int a = 0; a < 3; ++a)
         c.velocity[size_t(a)] +=
-            AdamsBashforth(c.momentumRhs[size_t(a)], c.history[kVelocityHistory[a]], p.dt, p.shift);
+            AdamsBashforth(rhs[size_t(a)], c.history[kVelocityHistory[a]], p.dt, p.shift);
 }
 
 // The new temperature is kept only inside the range of the 27 cells

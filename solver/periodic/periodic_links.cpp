@@ -99,12 +99,14 @@ bool WrapLink(Model& model, const GridView<FluidCell>& cells, const Link& link, 
     return true;
 }
 
-// The first of the cases +x, -x, +y, -y, +z, -z that applies.
+// Of the cases +x, -x, +y, -y, +z, -z, the first that applies on each
+// axis: where linked faces of two axes meet, the outer link cell of each
+// axis is a face neighbour of the fluid and needs its copy.
 void WrapCell(Model& model, const GridView<FluidCell>& cells, const std::array<int, 3>& cell, int fluid,
               int layer) {
     for (int axis = 0; axis < 3; ++axis)
         for (int d : {1, -1})
-            if (WrapLink(model, cells, {cell, axis, d}, fluid, layer)) return;
+            if (WrapLink(model, cells, {cell, axis, d}, fluid, layer)) break;
 }
 
 }  // namespace

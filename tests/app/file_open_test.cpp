@@ -129,17 +129,6 @@ TEST_F(FileOpen, TheShippedExamplesAreDrawn) {
     }
 }
 
-// Where a model point lands in the view's window pixels (y down).
-QPointF ToWindow(CTextView& view, const Vec3& p) {
-    const Matrix4& mv = view.modelViewMatrix();
-    const Matrix4& pr = view.projectionMatrix();
-    double eye[4], clip[4];
-    for (int r = 0; r < 4; ++r) eye[r] = mv[size_t(r)] * p[0] + mv[size_t(4 + r)] * p[1] + mv[size_t(8 + r)] * p[2] + mv[size_t(12 + r)];
-    for (int r = 0; r < 4; ++r)
-        clip[r] = pr[size_t(r)] * eye[0] + pr[size_t(4 + r)] * eye[1] + pr[size_t(8 + r)] * eye[2] + pr[size_t(12 + r)] * eye[3];
-    return {(clip[0] / clip[3] + 1) / 2 * view.width(), (1 - clip[1] / clip[3]) / 2 * view.height()};
-}
-
 // The example is a sphere inside the box that bounds the fluid. The box is
 // seen from within and the sphere from outside, lit: taking the sphere's
 // facets away must change the picture exactly where the sphere is, inside

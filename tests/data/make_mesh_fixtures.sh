@@ -8,6 +8,8 @@
 #   box.geo   -> box_tetra_z88.txt              (gmsh -3 -order 2, then msh_to_z88.py)
 #   patch_box.geo -> patch_box.msh              (gmsh -3 -format msh22; a box with
 #                interior nodes for the finite-element patch tests)
+#   unit_square.geo -> unit_square.msh          (gmsh -2 -format msh22; triangles
+#                that the relaxation tests hold at 0 and 1 on opposite edges in code)
 #   mesh_fixtures.txt: what admesh reports for the STL box and how many
 #                boundary triangles and tetrahedra gmsh wrote; the tests read it.
 #
@@ -24,6 +26,7 @@ gmsh -3 -format msh22 box.geo -o box_tetra.msh > /dev/null
 gmsh -3 -order 2 -format msh22 box.geo -o "$work/box_order2.msh" > /dev/null
 /usr/bin/python3 msh_to_z88.py "$work/box_order2.msh" box_tetra_z88.txt
 gmsh -3 -format msh22 patch_box.geo -o patch_box.msh > /dev/null
+gmsh -2 -format msh22 unit_square.geo -o unit_square.msh > /dev/null
 
 count_type() {  # elements of Gmsh type $1 in file $2
     awk -v t="$1" '/^\$Elements/{n=-1; next} /^\$EndElements/{n=0} n==-1{n=1; next} n==1 && $2==t{c++} END{print c+0}' "$2"

@@ -16,6 +16,7 @@
 #include "files/data.h"
 #include "files/shared_faces.h"
 #include "model/model.h"
+#include "tests/support/fem_models.h"
 
 namespace norvanta::fem_test {
 
@@ -29,13 +30,8 @@ struct MeshSource {
 // An engineering model on the given mesh with regions 0 and 1 (Enclosure
 // and Environment) as the scene tree makes them.
 inline std::unique_ptr<Model> MakeModel(const MeshSource& source) {
-    auto m = std::make_unique<Model>();
-    m->analysisKind = AnalysisKind::FiniteElement;
-    m->mesh = std::make_unique<FemMesh>();
+    auto m = fem_models::NodesModel(source.nodes);
     FemMesh& mesh = *m->mesh;
-    mesh.nodeCoordinates = source.nodes;
-    mesh.nodes.assign(source.nodes.size(), FemNode{});
-    mesh.nodeCount = int32_t(source.nodes.size());
     for (const auto& n : source.tetrahedra) {
         MeshElement& t = AppendTetrahedron(mesh, n[0], n[1], n[2], n[3]);
         t.isTetrahedron = 1;

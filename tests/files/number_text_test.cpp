@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/files/comma_locale.h"
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -56,28 +58,6 @@ TEST(NumberText, ScannerSplitsTokensAndLines) {
     EXPECT_TRUE(scan.AtEnd());
     EXPECT_EQ(scan.NextToken(), "");
 }
-
-// A locale with a decimal comma, built for this test; restored afterwards.
-class CommaLocale : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("norvanta-locale-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        std::string command = "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() +
-                              "' >/dev/null 2>&1";
-        int built = std::system(command.c_str());
-        setenv("LOCPATH", dir_.c_str(), 1);
-        if (built != 0 || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-            GTEST_SKIP() << "no de_DE locale could be made with localedef here";
-    }
-    void TearDown() override {
-        std::setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::filesystem::path dir_;
-};
 
 TEST_F(CommaLocale, CannotChangeWhatIsReadOrWritten) {
     char printed[32];

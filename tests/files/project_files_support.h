@@ -227,7 +227,8 @@ inline FemLayout MakeFemLayout(bool plasma, bool twoFluid, int regionCount, int 
 
 inline constexpr std::array<ColorRef, 4> kColourRefs = {0x00112233, 0x00A0B0C0, 0x00010203, 0x00FFEEDD};
 
-inline void SetStoredSettings(Model& m) {
+// The selection groups name faces below faceCount, the faces of the file.
+inline void SetStoredSettings(Model& m, uint32_t faceCount) {
     m.compressible = true;
     m.largeEddySimulation = true;
     m.solveVelocity = false;  // Save of a fluid project switches it on
@@ -259,13 +260,13 @@ inline void SetStoredSettings(Model& m) {
     m.hasForce = false;
     m.hasElectronics = true;
     SelectionGroups& s = *m.selectionGroups;
-    s.groupCount = 3;
+    s.groupCount = faceCount > 0 ? 3 : 0;
     s.groupMemberCount[0] = 2;
     s.groupMemberCount[1] = 0;
     s.groupMemberCount[2] = 5;
     for (int g = 0; g < 3; ++g)
         for (int k = 0; k <= s.groupMemberCount[size_t(g)]; ++k)
-            s.groupMembers[size_t(g)][size_t(k)] = uint32_t(1000 * g + 7 * k + 1);
+            s.groupMembers[size_t(g)][size_t(k)] = faceCount > 0 ? uint32_t(1000 * g + 7 * k + 1) % faceCount : 0;
     s.groupMembers[99][99999] = 99999;  // beyond the groups in use: stored raw all the same
     s.groupArea[0] = 0.5;
     s.groupArea[1] = 1.25;
@@ -613,7 +614,7 @@ struct FluidSetup {
 // surfaces.
 inline std::unique_ptr<Model> MakeFluidModel(const FluidSetup& s) {
     auto m = std::make_unique<Model>();
-    SetStoredSettings(*m);
+    SetStoredSettings(*m, uint32_t(s.facets));
     m->twoFluid = s.twoFluid;
     m->plasma = s.plasma;
     m->speciesCount = s.species;
@@ -664,7 +665,7 @@ inline void FillField(Model& m, int f) {
 
 inline std::unique_ptr<Model> MakeFemModel() {
     auto m = std::make_unique<Model>();
-    SetStoredSettings(*m);
+    SetStoredSettings(*m, 4 * 2);
     m->analysisKind = AnalysisKind::FiniteElement;
     m->displayQuantity = DisplayQuantity::Temperature;
     m->twoFluid = false;

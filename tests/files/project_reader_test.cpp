@@ -215,7 +215,7 @@ TEST(ProjectReader, FluidFileSectionsMatchTheDocumentedLayout) {
         setup.species = c.species;
         setup.regionCount = c.regions;
         setup.missingRegion = -1;
-        setup.facets = 2;
+        setup.facets = 2037;  // the faces the selection groups name
         auto model = MakeFluidModel(setup);
         if (c.fieldGrid) {
             ASSERT_TRUE(AllocFieldGrid(*model));
@@ -271,7 +271,7 @@ TEST(ProjectReader, FluidFileSectionsMatchTheDocumentedLayout) {
         EXPECT_EQ(j.List("region_material_rows")[1], 2);
         EXPECT_EQ(j.String("material_names").substr(0, 35), "OBSTACLE|SURFACE|Air (gas,default)|");
         EXPECT_EQ(j.List("material_layers")[5], 2);
-        EXPECT_EQ(j.Number("facet_count"), 2);
+        EXPECT_EQ(j.Number("facet_count"), 2037);
         EXPECT_EQ(j.List("facet_first_vertices")[3], MakeElement(1).vertices[0][0]);
 
         // A fresh save holds exactly one frame, at step 0, then the end tag.

@@ -137,6 +137,7 @@ TEST(ProjectRefusal, FluidFileWithACountOrRowOutOfRangeIsRefused) {
         {"negative mesh number", Set<int32_t>(st.meshNumber(1), -1)},
         {"selection-group count 101", Set<int32_t>(st.groupCount(), 101)},
         {"member ordinal 100000", Set<uint32_t>(st.groupMember(2, 5), 100000)},
+        {"member ordinal = facet count", Set<uint32_t>(st.groupMember(0, 0), uint32_t(l.facets))},
         {"100001 members in a group", Set<int32_t>(st.groupMemberCount(0), 100000)},
         {"time increment 0", Set<float>(st.timeIncrement(), 0.0f)},
         {"time increment NaN", Set<float>(st.timeIncrement(), kNaN)},
@@ -150,6 +151,7 @@ TEST(ProjectRefusal, FluidFileWithACountOrRowOutOfRangeIsRefused) {
     // The limits themselves are accepted, and the version is not checked.
     const FileEdit limits = Set<float>(0, 7.25f) + Set<int32_t>(st.groupCount(), 100) +
                             Set<int32_t>(st.groupMemberCount(99), 99999) +  // 100,000 members
+                            Set<uint32_t>(st.groupMember(99, 99999), uint32_t(l.facets - 1)) +
                             Set<int32_t>(st.fluidMaterialCount(), 60) +
                             Set<int32_t>(st.solidMaterialCount(), 38) +     // rows 0..99
                             Set<int32_t>(st.secondFluid(), 99) +
@@ -162,7 +164,7 @@ TEST(ProjectRefusal, FluidFileWithACountOrRowOutOfRangeIsRefused) {
     EXPECT_EQ(data.formatVersion, 7.25);
     EXPECT_EQ(model->selectionGroups->groupCount, 100);
     EXPECT_EQ(model->selectionGroups->groupMemberCount[99], 99999);
-    EXPECT_EQ(model->selectionGroups->groupMembers[99][99999], 99999u);
+    EXPECT_EQ(model->selectionGroups->groupMembers[99][99999], uint32_t(l.facets - 1));
     EXPECT_EQ(model->fluidMaterialCount, 60);
     EXPECT_EQ(model->secondFluid, 99);
     EXPECT_FALSE(model->secondFluidSurfacesApplied) << "region 3 applies surfaces of another fluid now";
@@ -293,7 +295,6 @@ TEST(ProjectCut, OpensWithTheCompleteFramesBeforeTheCut) {
     ExpectDsfTags(base, l);
     const size_t* f = l.frameStarts.data();
     const Cut cuts[] = {
-        {"inside the facet", CutAt(l.facet(0) + 100), 0, 0, l.facet(0)},
         {"inside the first frame header", CutAt(f[0] + 10), 1, 0, f[0]},
         {"just after the first frame header", CutAt(f[0] + 20), 1, 0, f[0]},
         {"inside the first frame's cells", CutAt(l.frameCells(0) + 100), 1, 0, f[0]},
@@ -302,6 +303,10 @@ TEST(ProjectCut, OpensWithTheCompleteFramesBeforeTheCut) {
         {"a marker count beyond the file", Set<int32_t>(l.frameMarkerCount(2), 1000000), 1, 2, f[2]},
         {"before the end tag", CutAt(l.endTag), 1, 3, l.endTag},
     };
+    // Cut inside its one facet, the file's selection groups name a face it lacks.
+    Apply(path, CutAt(l.facet(0) + 100));
+    EXPECT_FALSE(Data().OpenDsf(*std::make_unique<Model>(), path));
+    Undo(path, base, CutAt(l.facet(0) + 100));
     for (const Cut& c : cuts) {
         SCOPED_TRACE(c.name);
         Apply(path, c.edit);

@@ -350,5 +350,42 @@ TEST(StlImport, ClosedFixturesHaveNoDefects) {
     }
 }
 
+// The voxeliser's defective fixtures, each in its enclosure (one part of 12
+// facets): a cube without its two facets in z = -8 mm, a sphere of 4092
+// facets without a cap closed by a ring of 64 edges, without 35 facets on
+// its side within a ring of 17 edges, the same sphere with 50
+// facets reversed, and with every corner moved on its own, so that no edge
+// is shared; and two overlapping closed cubes.
+TEST(StlImport, DefectiveFixturesReportTheirDefects) {
+    struct Case {
+        const char* file;
+        SurfaceCheck expected;
+        size_t reversedForCast;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"solver/cube_open_in_box.stl", {4, 0, 0, 0, 2}, 0, "The body is not closed: 4 open edges."},
+        {"solver/sphere_open_in_box.stl", {64, 0, 0, 0, 2}, 0, "The body is not closed: 64 open edges."},
+        {"solver/sphere_side_open_in_box.stl", {17, 0, 0, 0, 2}, 0, "The body is not closed: 17 open edges."},
+        {"solver/sphere_patch_in_box.stl", {0, 20, 0, 0, 2}, 50, "The body's surface is faulty: 20 reversed edges."},
+        {"solver/sphere_cracked_in_box.stl", {3 * 4092, 0, 0, 0, 4092 + 1}, 0,
+         "The body is not closed: 12276 open edges."},
+        {"solver/two_cubes_in_box.stl", {0, 0, 0, 0, 3}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Model model;
+        Data data;
+        ASSERT_TRUE(data.ImportStl(model, DataPath(c.file))) << c.file;
+        const SurfaceCheck& got = model.surfaceCheck;
+        EXPECT_EQ(got.openEdges, c.expected.openEdges) << c.file;
+        EXPECT_EQ(got.reversedEdges, c.expected.reversedEdges) << c.file;
+        EXPECT_EQ(got.nonManifoldEdges, c.expected.nonManifoldEdges) << c.file;
+        EXPECT_EQ(got.zeroAreaFacets, c.expected.zeroAreaFacets) << c.file;
+        EXPECT_EQ(got.parts, c.expected.parts) << c.file;
+        EXPECT_EQ(got.reversedForCast.size(), c.reversedForCast) << c.file;
+        EXPECT_EQ(data.notice, c.notice) << c.file;
+    }
+}
+
 }  // namespace
 }  // namespace norvanta

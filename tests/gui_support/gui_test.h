@@ -101,6 +101,7 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
+    std::string path() const { return path_.string(); }
     std::string Write(const std::string& name, const std::string& contents) const {
         const std::filesystem::path file = path_ / name;
         std::ofstream(file, std::ios::binary) << contents;

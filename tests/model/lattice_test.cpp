@@ -444,20 +444,37 @@ TEST(InitializeLattice, WithoutAGridSetsTheLatticeValuesOnly) {
     EXPECT_EQ(m->sliceIndex, (std::array<int32_t, 3>{3, 4, 4}));
 }
 
-// The mesh dialog's box: 3.5 cells of d = extent / mesh number beyond the
-// domain on every side, N = mesh number + 7 centres from edge to edge.
-TEST(LayGridAroundGeometry, EachAxisTakesItsOwnMeshNumber) {
+TEST(AutomaticMeshNumbers, TheLongestExtentTakesTheNumber) {
+    struct Case {
+        Vec3 extent;
+        std::array<int32_t, 3> numbers;
+    };
+    const Case cases[] = {
+        {{2, 1, 0.5}, {64, 32, 16}},
+        {{1, 1, 0.5}, {64, 64, 32}},  // x wins a tie with y
+        {{0.5, 2, 1}, {16, 64, 32}},
+        {{1, 1, 1}, {64, 64, 64}},
+        {{0.3, 1, 1}, {19, 64, 64}},  // y and z tie: z
+    };
+    for (const Case& c : cases) EXPECT_EQ(AutomaticMeshNumbers(c.extent, 64), c.numbers);
+}
+
+TEST(LayGridAroundGeometry, GrowsTheDomainBoxByThreeAndAHalfCellsPerAxis) {
     Model m;
-    m.domainMin = {-1.25, -0.2, 0.1};
-    m.domainMax = {1.25, 0.2, 0.5};
-    for (size_t a = 0; a < 3; ++a) m.geometryExtent[a] = m.domainMax[a] - m.domainMin[a];
-    LayGridAroundGeometry(m, {250, 40, 8});
-    const int mesh[3] = {250, 40, 8};
+    m.geometryExtent = {2, 1, 0.5};
+    CenterDomainBox(m);
+    LayGridAroundGeometry(m, AutomaticMeshNumbers(m.geometryExtent, 64));
+    EXPECT_EQ(m.cellCount, (CellCounts{71, 39, 23}));
+    const Vec3 d = {2.0 / 64, 1.0 / 32, 0.5 / 16};
     for (size_t a = 0; a < 3; ++a) {
-        const double d = m.geometryExtent[a] / mesh[a];
-        EXPECT_EQ(m.cellCount[a], mesh[a] + 7);
-        EXPECT_DOUBLE_EQ(m.gridMin[a], m.domainMin[a] - 3.5 * d);
-        EXPECT_DOUBLE_EQ(m.gridMin[a] + (m.cellCount[a] - 1) * m.cellSize[a], m.domainMax[a] + 3.5 * d);
+        SCOPED_TRACE(a);
+        EXPECT_DOUBLE_EQ(m.gridMin[a], -m.geometryExtent[a] / 2 - 3.5 * d[a]);
+        EXPECT_DOUBLE_EQ(m.gridMax[a], m.geometryExtent[a] / 2 + 3.5 * d[a]);
+        // N - 1 spacings span the grown box.
+        const double spacing = (m.geometryExtent[a] + 7 * d[a]) / (m.cellCount[a] - 1);
+        EXPECT_DOUBLE_EQ(m.cellSize[a], spacing);
+        EXPECT_DOUBLE_EQ(m.cellSize12[a], 12 * spacing);
+        EXPECT_DOUBLE_EQ(m.halfExtent[a], m.geometryExtent[a] / 2 + 3.5 * d[a]);
     }
 }
 

@@ -81,6 +81,34 @@ TEST(SurfaceCheck, CountsEachDefectOfSmallSurfaces) {
     }
 }
 
+// Each part is turned, for the cast, to the orientation of most of its area.
+TEST(SurfaceCheck, TurnsFacetsAgainstMostOfTheirPartsAreaForTheCast) {
+    auto turned = [](std::vector<MeshElement> f, std::vector<size_t> which) {
+        for (size_t k : which) std::swap(f[k].vertices[1], f[k].vertices[2]);
+        return f;
+    };
+    const std::vector<MeshElement> cube = Cube({0, 0, 0}, 1);
+    // Faces of areas 50, 5, 5 and 50.5, facing out.
+    const Vec3 o{0, 0, 0}, x{10, 0, 0}, y{0, 10, 0}, z{0, 0, 1};
+    const std::vector<MeshElement> tetrahedron = {Facet(o, y, x), Facet(o, x, z), Facet(o, z, y), Facet(x, y, z)};
+    std::vector<MeshElement> cracked = cube;
+    for (MeshElement& f : cracked) f.vertices[0][1] += 1e-9 * (&f - cracked.data() + 1);
+    struct Case {
+        const char* name;
+        std::vector<MeshElement> facets;
+        std::vector<uint32_t> reversed;
+    };
+    const Case cases[] = {
+        {"clean cube", cube, {}},
+        {"one facet reversed", turned(cube, {7}), {7}},
+        {"seven of twelve reversed", turned(cube, {0, 1, 2, 3, 4, 5, 6}), {7, 8, 9, 10, 11}},
+        {"second of two cubes", Join(cube, turned(Cube({5, 0, 0}, 1), {3})), {15}},
+        {"the two large faces reversed", turned(tetrahedron, {0, 3}), {1, 2}},
+        {"no edge shared", cracked, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckSurface(c.facets).reversedForCast, c.reversed) << c.name;
+}
+
 TEST(SurfaceCheck, NamesEveryDefectInOneLine) {
     struct Case {
         SurfaceCheck check;

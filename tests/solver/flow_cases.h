@@ -2,15 +2,19 @@
 // Whole incompressible steps on flows with known answers, shared by the
 // solver tests (small sizes) and bench_incompressible_cases (full sizes):
 // uncut fluid boxes, a closed box with a ghost layer, boxes periodic on
-// every axis, and the runs of hydrostatic rest and Taylor-Green decay.
+// every axis, a gap between two walls periodic along x and z, and the runs
+// of hydrostatic rest, Taylor-Green decay and plane and circular Couette
+// flow.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "model/boundary_kinds.h"
 #include "model/lattice.h"
 #include "model/vec_ops.h"
+#include "solver/flow_conditions/initial_conditions.h"
 #include "solver/incompressible/finish_step.h"
 #include "solver/incompressible/laminar_step.h"
 #include "solver/incompressible/pressure_step.h"
@@ -85,37 +89,54 @@ inline double LargestSpeed(const Model& m) {
     return largest;
 }
 
-// Fluid in the cells 3 .. N - 5 of every axis, body cells around it; the
-// body cells touching the fluid are the cut ghost layer, and the cells on
-// either side of the walls carry the normal into the fluid (edges and
-// corners the normalised sum), as the voxeliser leaves a box.
-inline std::unique_ptr<Model> ClosedBox(int fluidCells, double h) {
-    const int n = fluidCells + 7, low = 3, high = n - 5;
-    auto m = FluidBox({n, n, n}, {h, h, h});
-    if (!m) return m;
-    auto inside = [&](int i) { return i >= low && i <= high; };
-    ForEachCell(*m, [&](FluidCell& c, int i, int j, int k) {
-        if (inside(i) && inside(j) && inside(k)) return;
-        c.materialRow = 0;
-        c.fluidFraction = 0;
-        c.regionId = 0;
-    });
-    const GridView<FluidCell> cells = m->fluidGrid.view();
-    ForEachCell(*m, [&](FluidCell& c, int i, int j, int k) {
-        Vec3 normal{};
-        const int index[3] = {i, j, k};
-        for (size_t a = 0; a < 3; ++a) normal[a] = index[a] < low ? 1 : index[a] >= high ? -1 : 0;
-        c.surfaceNormal[0] = VecLength(normal) > 0 ? VecNormalize(normal) : normal;
-        if (c.materialRow != 0) return;
+// The body cells that touch fluid across a face, an edge or a corner are
+// the cut ghost layer; link cells excepted.
+inline void MarkGhostLayer(Model& m) {
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    ForEachCell(m, [&](FluidCell& c, int i, int j, int k) {
+        if (c.materialRow != 0 || c.cellKind == kCellPeriodic) return;
         for (int di = -1; di <= 1; ++di)
             for (int dj = -1; dj <= 1; ++dj)
                 for (int dk = -1; dk <= 1; ++dk) {
                     const int a = i + di, b = j + dj, d = k + dk;
-                    if (a >= 0 && a < n && b >= 0 && b < n && d >= 0 && d < n &&
+                    if (a >= 0 && a < cells.nx && b >= 0 && b < cells.ny && d >= 0 && d < cells.nz &&
                         cells(a, b, d).materialRow != 0)
                         c.cutCell[0] = 1;
                 }
     });
+}
+
+// On a cube of N cells, as the voxeliser leaves a box: fluid of the
+// Environment in the cells 3 .. N - 5 of every axis, body cells around it;
+// the body cells touching the fluid are the cut ghost layer, and the cells
+// on either side of the walls carry the normal into the fluid (edges and
+// corners the normalised sum). Solid flags are left to the initial
+// conditions.
+inline void LayClosedBox(Model& m) {
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    const int n = cells.nx, low = 3, high = n - 5;
+    auto inside = [&](int i) { return i >= low && i <= high; };
+    ForEachCell(m, [&](FluidCell& c, int i, int j, int k) {
+        const bool fluid = inside(i) && inside(j) && inside(k);
+        c.materialRow = fluid ? kAir : 0;
+        c.fluidFraction = fluid ? 1.0 : 0.0;
+        c.regionId = fluid ? 1 : 0;
+        c.cellKind = kCellInterior;
+    });
+    ForEachCell(m, [&](FluidCell& c, int i, int j, int k) {
+        Vec3 normal{};
+        const int index[3] = {i, j, k};
+        for (size_t a = 0; a < 3; ++a) normal[a] = index[a] < low ? 1 : index[a] >= high ? -1 : 0;
+        c.surfaceNormal[0] = VecLength(normal) > 0 ? VecNormalize(normal) : normal;
+    });
+    MarkGhostLayer(m);
+}
+
+// LayClosedBox on a fluid box of fluidCells + 7 cells per axis.
+inline std::unique_ptr<Model> ClosedBox(int fluidCells, double h) {
+    const int n = fluidCells + 7;
+    auto m = FluidBox({n, n, n}, {h, h, h});
+    if (m) LayClosedBox(*m);
     return m;
 }
 
@@ -220,6 +241,102 @@ inline DecayResult RunTaylorGreen(int cellsPerWave) {
     r.time = m->time;
     r.ratio = std::sqrt(KineticEnergy(*m) / energy) / std::exp(-rate * m->time);
     return r;
+}
+
+// Two walls on the centre planes of the cells j = 2 and j = N - 4,
+// `gapCells` cells apart, with the fluid between them; periodic along x and
+// z with the link pairs of PeriodicBox and a period of `period` cells. With
+// a cylinder radius R above 0 the walls are coaxial cylinders of the
+// cylindrical option, r1 = innerRadius and r2 = 2 r1; with R = 0 they are
+// planes the same distance apart. The body cells hold u = wallSpeed inside
+// the inner wall and rest beyond the outer one; those next to the fluid
+// are the cut ghost layer, and the normals point into the gap from the
+// walls' first cells, as in ClosedBox.
+inline std::unique_ptr<Model> CouetteGap(int gapCells, int period, double cylinderRadius, double innerRadius,
+                                         double wallSpeed) {
+    const double h = innerRadius / gapCells;
+    const int nx = period + 8, ny = gapCells + 6, inner = 2, outer = ny - 4;
+    const double innerY = cylinderRadius > 0 ? innerRadius - cylinderRadius : 0;
+    auto m = FluidBox({nx, ny, nx}, {h, h, h}, {0, innerY - inner * h, 0});
+    if (!m) return m;
+    m->cylindrical = cylinderRadius > 0;
+    m->cylinderRadius = cylinderRadius;
+    auto link = [&](int i) { return i == 2 || i == 3 || i == nx - 4 || i == nx - 3; };
+    ForEachCell(*m, [&](FluidCell& c, int i, int j, int k) {
+        const bool gap = j > inner && j < outer;
+        const bool beyondLinks = i < 2 || i > nx - 3 || k < 2 || k > nx - 3;
+        const bool outerLink = i == 2 || i == nx - 3 || k == 2 || k == nx - 3;
+        if (gap && !beyondLinks && (link(i) || link(k))) c.cellKind = kCellPeriodic;
+        if (!gap || beyondLinks || outerLink) {
+            c.materialRow = 0;
+            c.fluidFraction = 0;
+            c.regionId = 0;
+        }
+        c.velocity = {j <= inner ? wallSpeed : 0.0, 0, 0};
+        c.surfaceNormal[0] = {0, j <= inner ? 1.0 : j >= outer - 1 ? -1.0 : 0.0, 0};
+    });
+    MarkGhostLayer(*m);
+    // The metric on the centres and the x spacings.
+    InitializeCellsFromMaterials(*m);
+    return m;
+}
+
+struct CouetteResult {
+    bool stepped = false;
+    int steps = 0;
+    double midGap = 0;     // u / U at mid-gap
+    double deviation = 0;  // largest |u - exact| / U over the fluid
+    double change = 0;     // largest change of u / U over the last step
+};
+
+// Couette flow from rest between a wall moving at U = 1 m/s and one at
+// rest, 0.5 m apart, U (r2 - r1) / nu = 10, the program's iteration limit
+// of 30, for 5 s: ten e-foldings of the slowest transient. The exact
+// steady profile is u = U (y2 - y) / (y2 - y1) between plane walls and
+// u = A r + B / r, A = -U r1 / (r2^2 - r1^2), B = U r1 r2^2 / (r2^2 - r1^2),
+// between cylinders. The Adams-Bashforth update of the upwind dissipation
+// of the default Artificial Friction, a decay rate of 4 |u| / h_x for the
+// two-cell wave along x, bounds dt: 4 U dt / h_x must stay below the
+// scheme's 6/11 on the negative real axis, which the diffusion applied
+// before it in the same step narrows, and h_x = (r / R) dx falls to r1 / R
+// times dx at the inner wall. dt = h / (20 U) with R = 0.75 m gives 0.3.
+inline CouetteResult RunCouette(int gapCells, double cylinderRadius, double cellsPerStep) {
+    const double r1 = 0.5, r2 = 2 * r1, speed = 1, nu = speed * (r2 - r1) / 10, duration = 5;
+    const int period = 4;
+    CouetteResult result;
+    auto m = CouetteGap(gapCells, period, cylinderRadius, r1, speed);
+    if (!m) return result;
+    m->hasTemperature = false;
+    m->iterationNumber = 30;
+    m->artificialFriction = 1;
+    const double h = m->cellSize[1];
+    SetTimeIncrement(*m, cellsPerStep * h / speed);
+    SetViscosity(*m, nu);
+    const double a = -speed * r1 / (r2 * r2 - r1 * r1), b = speed * r1 * r2 * r2 / (r2 * r2 - r1 * r1);
+    const bool circular = cylinderRadius > 0;
+    auto exact = [&](const FluidCell& c) {
+        const double r = circular ? cylinderRadius + c.centre[1] : r1 + c.centre[1];
+        return circular ? a * r + b / r : speed * (r2 - r) / (r2 - r1);
+    };
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    const int inner = 2, outer = cells.ny - 4;
+    std::vector<double> before(cells.size());
+    while (m->time < duration) {
+        for (size_t n = 0; n < cells.size(); ++n) before[n] = cells.data[n].velocity[0];
+        if (!Step(*m)) return result;
+        ++result.steps;
+    }
+    result.stepped = true;
+    for (int j = inner + 1; j < outer; ++j)
+        for (int i = 4; i <= cells.nx - 5; ++i)
+            for (int k = 4; k <= cells.nz - 5; ++k) {
+                const FluidCell& c = cells(i, j, k);
+                result.deviation = std::max(result.deviation, std::fabs(c.velocity[0] - exact(c)) / speed);
+                result.change = std::max(
+                    result.change, std::fabs(c.velocity[0] - before[cells.Offset(i, j, k)]) / speed);
+            }
+    result.midGap = cells(4 + period / 2, (inner + outer) / 2, 4 + period / 2).velocity[0] / speed;
+    return result;
 }
 
 }  // namespace norvanta::flow_cases

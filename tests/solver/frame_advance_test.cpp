@@ -28,6 +28,8 @@ struct Recorder {
     Calls calls;
     std::deque<bool> pressure;
     bool alwaysFail = false;
+    Status geometry = Status::Ok();
+    bool framesFit = true;
     Status conditions = Status::Ok();
     Status output = Status::Ok();
 
@@ -35,7 +37,7 @@ struct Recorder {
         AdvanceCalls t;
         t.loadFrame = [this](size_t index) {
             calls.push_back("load " + std::to_string(index));
-            return true;
+            return framesFit;
         };
         auto note = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
         auto noteFluid = [this](std::string name) {
@@ -44,9 +46,11 @@ struct Recorder {
         t.updateGeometryForStep = [this] {
             calls.push_back("geometry");
             AdaptTimeIncrement(model);
+            return geometry;
         };
         t.initializeCellsFromMaterials = note("cells");
         t.initializeUniformFlow = note("uniform");
+        t.rebuildCellsFromMaterials = note("rebuild");
         t.updateCutCellNormals = note("normals");
         t.applyFlowBoundaryConditions = [this] {
             calls.push_back("conditions");
@@ -62,6 +66,7 @@ struct Recorder {
             return ok;
         };
         t.applyPeriodicBoundaries = noteFluid("periodic");
+        t.applySurfaceTension = note("surface tension");
         t.finishIncompressibleStep = [this] {
             calls.push_back("finish");
             model.time += model.timeIncrement;
@@ -276,6 +281,16 @@ TEST(AdvanceFrame, FailedOutputOrConditionsStopTheRunWithTheirReason) {
         EXPECT_FALSE(m.running);
         EXPECT_EQ(m.runStopReason, "no field grid");
     }
+    {
+        Model m;
+        StartRun(m, 0.01);
+        Recorder r(m);
+        r.geometry = Status::Fail("the ray hits do not fit in memory");
+        EXPECT_FALSE(AdvanceFrame(m, r.Table()));
+        EXPECT_EQ(r.calls, (Calls{"geometry"}));
+        EXPECT_FALSE(m.running);
+        EXPECT_EQ(m.runStopReason, "the ray hits do not fit in memory");
+    }
 }
 
 TEST(AdvanceFrame, GuardsMakeNoCalls) {
@@ -298,7 +313,25 @@ TEST(AdvanceFrame, GuardsMakeNoCalls) {
              m.regions[1]->mhdControl = 1;
          },
          true},
+        {"no grid while replaying",
+         [](Model& m) {
+             m.gridAllocated = false;
+             m.running = false;
+             m.resultsLoaded = true;
+             m.frames.emplace_back();
+         },
+         false},
         {"cylinder radius 0", [](Model& m) { m.cylindrical = true; m.cylinderRadius = 0; }, true},
+        {"cylinder radius below 0", [](Model& m) { m.cylindrical = true; m.cylinderRadius = -1; }, true},
+        {"cells on the axis",
+         [](Model& m) {
+             m.cylindrical = true;
+             m.cylinderRadius = 0.5;
+             m.cellCount = {8, 8, 8};
+             m.cellSize = {0.1, 0.1, 0.1};
+             m.gridMin = {0, -0.5, 0};
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,6 +392,79 @@ TEST(AdvanceFrame, ReplayMovesOnPastFramesOfEqualTime) {
     EXPECT_EQ(Entries(r.calls, "load 1").size(), 1u);
     EXPECT_EQ(Entries(r.calls, "load 2").size(), 1u);
     EXPECT_EQ(m.currentFrame, 0u);
+}
+
+TEST(AdvanceFrame, AReplayWhoseGeometryFailsEndsWithTheReason) {
+    Model m;
+    StartReplay(m, {0.01, 0.02});
+    Recorder r(m);
+    r.geometry = Status::Fail("the ray hits do not fit in memory");
+    EXPECT_FALSE(AdvanceFrame(m, r.Table()));
+    EXPECT_EQ(r.calls, (Calls{"load 0", "geometry"}));
+    EXPECT_FALSE(m.resultsLoaded);
+    EXPECT_EQ(m.runStopReason, "the ray hits do not fit in memory");
+}
+
+TEST(AdvanceFrame, AStartOverStoredFramesContinuesFromTheLast) {
+    struct Case {
+        const char* name;
+        std::vector<double> times;
+        bool fits;
+        Calls expected;
+        int32_t stepCount;  // after the call
+        double time;
+    };
+    const Case cases[] = {
+        {"frames written after steps", {0.01, 0.02}, true,
+         {"load 1", "geometry", "rebuild", "normals", "conditions", "laminar 2", "pressure",
+          "periodic 2", "finish"},
+         22, 0.03},
+        {"the frame Save writes before any step", {0.0}, true,
+         {"load 0", "geometry", "cells", "uniform", "normals", "conditions", "laminar 2", "pressure",
+          "periodic 2", "finish"},
+         1, 0.01},
+        {"a frame that does not fit the grid", {0.01}, false, {"load 0"}, 7, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        StartReplay(m, c.times);
+        StartRun(m, 0.01);
+        m.resultsLoaded = true;
+        // What a replay leaves: the next frame's time and step.
+        m.time = 0.5;
+        m.stepCount = 7;
+        m.timeSinceSave = 0.3;
+        Recorder r(m);
+        r.framesFit = c.fits;
+        EXPECT_EQ(AdvanceFrame(m, r.Table()), c.fits);
+        EXPECT_EQ(r.calls, c.expected);
+        EXPECT_EQ(m.stepCount, c.stepCount);
+        EXPECT_DOUBLE_EQ(m.time, c.time);
+        EXPECT_TRUE(m.replayPaused);
+        EXPECT_EQ(m.running, c.fits);
+        EXPECT_EQ(m.resultsLoaded, !c.fits) << "a refused continuation leaves the replay paused";
+        EXPECT_EQ(m.runStopReason.empty(), c.fits);
+        if (c.fits) {
+            EXPECT_DOUBLE_EQ(m.timeSinceSave, 0.01) << "the last frame was the last output";
+        }
+    }
+}
+
+TEST(AdvanceFrame, TheStepAfterAStoredFrameIsCountedWithoutOverflow) {
+    // A file can store any count; the continued count stays at 1 or more.
+    const std::pair<int32_t, int32_t> storedAndAfterStep[] = {{INT32_MAX, INT32_MAX}, {-5, 2}};
+    for (const auto& [stored, afterStep] : storedAndAfterStep) {
+        SCOPED_TRACE(stored);
+        Model m;
+        StartReplay(m, {0.01});
+        m.frames[0].step = stored;
+        StartRun(m, 0.01);
+        Recorder r(m);
+        EXPECT_TRUE(AdvanceFrame(m, r.Table()));
+        EXPECT_EQ(m.stepCount, afterStep);
+        EXPECT_TRUE(Entries(r.calls, "cells").empty()) << "the loaded state is kept";
+    }
 }
 
 TEST(AdvanceFrame, NoReplayWithoutFramesOrWhilePaused) {

@@ -31,6 +31,36 @@ TEST(IncompressibleStep, TaylorGreenVortexDecaysAtTheViscousRate) {
     EXPECT_NEAR(r.ratio, 1.0, 0.02) << "after t = " << r.time;
 }
 
+// The Couette gaps are a dozen planes thick, too few to share; their
+// thousands of steps run on one thread, and the thread count is restored.
+struct OneThread {
+    OneThread() { omp_set_num_threads(1); }
+    ~OneThread() { omp_set_num_threads(omp_get_num_procs()); }
+};
+
+// Plane Couette flow between a moving and a resting wall, periodic along
+// x and z: the linear profile is the exact discrete steady state. After ten
+// e-foldings of the slowest transient about 3e-5 U of it is left.
+TEST(IncompressibleStep, PlaneCouetteFlowReachesTheLinearProfile) {
+    const OneThread one;
+    const CouetteResult r = RunCouette(8, 0, 1.0 / 40);
+    ASSERT_TRUE(r.stepped) << "failed at step " << r.steps;
+    EXPECT_LT(r.change, 1e-6);
+    EXPECT_LT(r.deviation, 2e-4);
+}
+
+// Circular Couette flow in the cylindrical option, R = 0.75 m and r2 = 2 r1
+// = 1 m: u = A r + B / r within 1 % of U, 0.389 U at mid-gap; 8 cells
+// across the gap (the bench: 16 and 32).
+TEST(IncompressibleStep, CircularCouetteFlowMatchesTheExactProfile) {
+    const OneThread one;
+    const CouetteResult r = RunCouette(8, 0.75, 1.0 / 20);
+    ASSERT_TRUE(r.stepped) << "failed at step " << r.steps;
+    EXPECT_LT(r.change, 1e-6);
+    EXPECT_LT(r.deviation, 0.01);
+    EXPECT_NEAR(r.midGap, 0.3889, 0.01);
+}
+
 // The parallel passes of the predictor, the gradient and the correction
 // give the same bits for 1 and 8 threads; three sweep planes keep the
 // Poisson solve in one block for both.

@@ -80,31 +80,43 @@ TEST(StepLaminarFlow, StoresTheForcingAndFlagsNearWallCells) {
 
 // A warm column in still fluid: the first step is dt 23 R / 12 of the
 // buoyancy -beta g (T - mean), the second adds the history's -16 H1 / 12.
+// Link and velocity patch cells hold their right-hand side between steps,
+// and the buoyancy is not added to it a second time.
 TEST(StepLaminarFlow, BuoyancyAdvancesByAdamsBashforth) {
-    auto m = StillBox();
-    const double beta = 3e-3, g = -9.81, dt = m->timeIncrement;
-    m->materials[kAir].thermalExpansion = beta;
-    m->forcingAmplitude = {0, 0, g};
-    GridView<FluidCell> cells = m->fluidGrid.view();
-    SetByIndex(*m, [](FluidCell& c, int i, int, int) { c.temperature = i == 5 ? 310 : 300; });
-    double mean = 0;
-    int count = 0;
-    for (int k = 2; k <= kCounts[2] - 3; ++k)
-        for (int j = 2; j <= kCounts[1] - 3; ++j)
-            for (int i = 2; i <= kCounts[0] - 3; ++i, ++count) mean += cells(i, j, k).temperature;
-    mean /= count;
-    StepLaminarFlow(*m, kAir);
-    EXPECT_DOUBLE_EQ(m->meanFluidTemperature, mean);
-    const double rhs = -beta * g * (310 - mean);
-    EXPECT_NEAR(cells(5, 4, 5).velocity[2], dt * 23 * rhs / 12, 1e-15);
-    EXPECT_EQ(cells(5, 4, 5).velocity[0], 0);
-    // The column is uniform along z and still across it, so nothing
-    // convects and the second step sees the same buoyancy: 23 R - 16 R.
-    m->stepCount = 1;
-    const double first = cells(5, 4, 5).velocity[2];
-    StepLaminarFlow(*m, kAir);
-    EXPECT_DOUBLE_EQ(m->meanFluidTemperature, mean);
-    EXPECT_NEAR(cells(5, 4, 5).velocity[2] - first, dt * 7 * rhs / 12, 1e-15);
+    for (int kind : {kCellInterior, kCellPeriodic, kCellRegionVelocity}) {
+        auto m = StillBox();
+        const double beta = 3e-3, g = -9.81, dt = m->timeIncrement;
+        m->materials[kAir].thermalExpansion = beta;
+        m->forcingAmplitude = {0, 0, g};
+        GridView<FluidCell> cells = m->fluidGrid.view();
+        SetByIndex(*m, [](FluidCell& c, int i, int, int) { c.temperature = i == 5 ? 310 : 300; });
+        FluidCell& warm = cells(5, 4, 5);
+        warm.cellKind = kind;
+        // The body acceleration of a link or patch cell is the one it holds.
+        warm.bodyAcceleration = {0, 0, g};
+        double mean = 0;
+        int count = 0;
+        for (int k = 2; k <= kCounts[2] - 3; ++k)
+            for (int j = 2; j <= kCounts[1] - 3; ++j)
+                for (int i = 2; i <= kCounts[0] - 3; ++i)
+                    if (cells(i, j, k).cellKind == kCellInterior) {
+                        mean += cells(i, j, k).temperature;
+                        ++count;
+                    }
+        mean /= count;
+        StepLaminarFlow(*m, kAir);
+        EXPECT_DOUBLE_EQ(m->meanFluidTemperature, mean);
+        const double rhs = -beta * g * (310 - mean);
+        EXPECT_NEAR(warm.velocity[2], dt * 23 * rhs / 12, 1e-15) << kind;
+        EXPECT_EQ(warm.velocity[0], 0);
+        // The column is uniform along z and still across it, so nothing
+        // convects and the second step sees the same buoyancy: 23 R - 16 R.
+        m->stepCount = 1;
+        const double first = warm.velocity[2];
+        StepLaminarFlow(*m, kAir);
+        EXPECT_DOUBLE_EQ(m->meanFluidTemperature, mean);
+        EXPECT_NEAR(warm.velocity[2] - first, dt * 7 * rhs / 12, 1e-15) << kind;
+    }
 }
 
 TEST(StepLaminarFlow, WithoutFluidCellsTheMeanTemperatureStays) {

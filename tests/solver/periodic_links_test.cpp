@@ -60,6 +60,33 @@ TEST(ApplyPeriodicBoundaries, SyntheticFieldsWrapOnEveryAxis) {
     }
 }
 
+// Links on x and z at once, every cell holding the wrapped field but the
+// outer link cells on the four edges where the linked faces meet. Those
+// are face neighbours of fluid link cells and take their wrapped values too;
+// only the cells outside on both axes, which no face touches, keep theirs.
+TEST(ApplyPeriodicBoundaries, EdgesWhereLinkedFacesMeetWrapOnBothAxes) {
+    auto m = MakeFluidBox({kN, kN, kN}, {0.1, 0.1, 0.1});
+    auto wrapped = [](int n) { return 4 + (n + 4) % 4; };
+    auto linked = [](int n) { return n == 2 || n == 3 || n == 8 || n == 9; };
+    auto outside = [](int n) { return n <= 2 || n >= 9; };
+    auto field = [&](int i, int j, int k) { return 100.0 * wrapped(i) + 10.0 * j + wrapped(k); };
+    SetByIndex(*m, [&](FluidCell& c, int i, int j, int k) {
+        const bool within = i >= 2 && i <= 9 && k >= 2 && k <= 9;
+        if (within && (linked(i) || linked(k))) c.cellKind = kCellPeriodic;
+        if (outside(i) || outside(k)) c.materialRow = 0;
+        const bool edge = within && linked(i) && linked(k) && outside(i) != outside(k);
+        c.velocity = {edge ? -1.0 : field(i, j, k), 0, 0};
+    });
+    ApplyPeriodicBoundaries(*m, kAir);
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    for (int i = 2; i <= 9; ++i)
+        for (int j = 2; j <= 9; ++j)
+            for (int k = 2; k <= 9; ++k) {
+                if (outside(i) && outside(k)) continue;
+                ASSERT_EQ(cells(i, j, k).velocity[0], field(i, j, k)) << i << " " << j << " " << k;
+            }
+}
+
 // With a cut cell inside, only the complement distances travel, and on
 // the +y side the temperatures.
 TEST(ApplyPeriodicBoundaries, CutInnerNeighbourCopiesComplementDistances) {

@@ -169,4 +169,66 @@ inline double LargestSpacing(const Model& m) {
     return std::max({m.cellSize[0], m.cellSize[1], m.cellSize[2]});
 }
 
+// The regions that the winding number of the facets gives away from them:
+// 1 (the Environment) where it is -1, inside the enclosure and outside
+// every body, 0 elsewhere, and -1 (undecided) within a cell of a facet; 1 on
+// the last layer of each axis, which the fill never writes. At a centre,
+// only the facets that `counted` names count: a closed part far from it
+// may be left out.
+template <class Counted>
+std::vector<int> WindingNumberRegions(const Model& m, const std::vector<MeshElement>& facets, Counted counted) {
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    const std::vector<bool> near = CellsNearSurface(m, facets, LargestSpacing(m));
+    std::vector<int> expected(cells.size(), -1);
+#pragma omp parallel for schedule(dynamic)
+    for (int i = 0; i < cells.nx; ++i)
+        for (int j = 0; j < cells.ny; ++j)
+            for (int k = 0; k < cells.nz; ++k) {
+                const size_t o = cells.Offset(i, j, k);
+                const Vec3& c = cells.data[o].centre;
+                if (OnLastLayer(cells, i, j, k))
+                    expected[o] = 1;
+                else if (!near[o])
+                    expected[o] = WindingNumber(counted(c), c) < -0.5 ? 1 : 0;
+            }
+    return expected;
+}
+
+// Every cell whose region an oracle decides (expected -1: undecided) has
+// that region; the oracle decides much of the grid, fluid (1) and body
+// alike. Returns how many cells it decides, makes fluid, and how many differ.
+struct RegionComparison {
+    int checked = 0, fluid = 0, wrong = 0;
+};
+inline RegionComparison ExpectRegions(const Model& m, const std::vector<int>& expected) {
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    RegionComparison r;
+    for (size_t o = 0; o < cells.size(); ++o) {
+        if (expected[o] < 0) continue;
+        ++r.checked;
+        r.fluid += expected[o] == 1;
+        if (cells.data[o].regionId != expected[o] && ++r.wrong <= 5)
+            ADD_FAILURE() << "cell at " << cells.data[o].centre[0] << ", " << cells.data[o].centre[1] << ", "
+                          << cells.data[o].centre[2] << " has region " << cells.data[o].regionId;
+    }
+    EXPECT_EQ(r.wrong, 0);
+    EXPECT_GT(r.checked, int(cells.size() / 3));
+    EXPECT_GT(r.fluid, r.checked / 4);
+    EXPECT_LT(r.fluid, r.checked - r.checked / 20);
+    return r;
+}
+
+// Cells of region 0 inside the enclosure, the domain box about the origin.
+inline int BodyCells(const Model& m) {
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    int body = 0;
+    for (size_t o = 0; o < cells.size(); ++o) {
+        const Vec3& c = cells.data[o].centre;
+        bool inEnclosure = true;
+        for (size_t a = 0; a < 3; ++a) inEnclosure = inEnclosure && std::fabs(c[a]) < m.domainMax[a];
+        body += inEnclosure && cells.data[o].regionId == 0;
+    }
+    return body;
+}
+
 }  // namespace norvanta::test_support

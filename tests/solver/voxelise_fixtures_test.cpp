@@ -60,33 +60,8 @@ protected:
 // last layer of each axis, which the fill never writes.
 void ExpectRegionsOfWindingNumber(const Model& m) {
     const std::vector<MeshElement>& facets = m.mesh->facets;
-    const GridView<FluidCell> cells = m.fluidGrid.view();
-    const std::vector<bool> near = CellsNearSurface(m, facets, LargestSpacing(m));
-    std::vector<int> expected(cells.size(), -1);
-#pragma omp parallel for schedule(dynamic)
-    for (int i = 0; i < cells.nx; ++i)
-        for (int j = 0; j < cells.ny; ++j)
-            for (int k = 0; k < cells.nz; ++k) {
-                const size_t o = cells.Offset(i, j, k);
-                if (OnLastLayer(cells, i, j, k))
-                    expected[o] = 1;
-                else if (!near[o])
-                    expected[o] = WindingNumber(facets, cells.data[o].centre) < -0.5 ? 1 : 0;
-            }
-    int checked = 0, fluid = 0, wrong = 0;
-    for (size_t o = 0; o < cells.size(); ++o) {
-        if (expected[o] < 0) continue;
-        ++checked;
-        fluid += expected[o] == 1;
-        if (cells.data[o].regionId != expected[o] && ++wrong <= 5)
-            ADD_FAILURE() << "cell at " << cells.data[o].centre[0] << ", " << cells.data[o].centre[1] << ", "
-                          << cells.data[o].centre[2] << " has region " << cells.data[o].regionId;
-    }
-    EXPECT_EQ(wrong, 0);
-    // The oracle covers much of the grid, fluid and body alike.
-    EXPECT_GT(checked, int(cells.size() / 3));
-    EXPECT_GT(fluid, checked / 4);
-    EXPECT_LT(fluid, checked - checked / 20);
+    const std::vector<int> expected = WindingNumberRegions(m, facets, [&](const Vec3&) -> const auto& { return facets; });
+    ExpectRegions(m, expected);
 }
 
 // The solvers divide by the complement distances on the body side.
@@ -108,15 +83,7 @@ TEST_P(VoxeliseFixture, RegionsAgreeWithWindingNumberAwayFromSurfaces) {
 
 TEST_P(VoxeliseFixture, BodyVolumeIsWithinAreaTimesSpacingOfAdmesh) {
     const Model& m = *model_;
-    const GridView<FluidCell> cells = m.fluidGrid.view();
-    int bodyCells = 0;
-    for (size_t o = 0; o < cells.size(); ++o) {
-        const Vec3& c = cells.data[o].centre;
-        bool inEnclosure = true;
-        for (size_t a = 0; a < 3; ++a) inEnclosure = inEnclosure && std::fabs(c[a]) < m.domainMax[a];
-        bodyCells += inEnclosure && cells.data[o].regionId == 0;
-    }
-    const double volume = bodyCells * m.cellVolume;
+    const double volume = BodyCells(m) * m.cellVolume;
     const double admesh = AdmeshVolumesMm3().at(GetParam().body) * 1e-9;
     const double tolerance = GetParam().areaMm2 * 1e-6 * LargestSpacing(m);
     EXPECT_NEAR(volume, admesh, tolerance);

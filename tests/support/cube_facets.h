@@ -1,6 +1,7 @@
 #pragma once
-// A body the core and the window tests share: an axis-aligned cube of twelve
-// facets, wound counter-clockwise seen from outside as an STL body is.
+// Bodies the core and the window tests share: an axis-aligned cube of twelve
+// facets, wound counter-clockwise seen from outside as an STL body is, and a
+// flat grid of squares.
 #include "model/mesh.h"
 
 namespace norvanta::test {
@@ -18,6 +19,17 @@ inline void AddCube(FemMesh& mesh, const Vec3& c, double half, int32_t surfaceTy
         AppendTriangle(mesh, a, b, d, 0).surfaceType = surfaceType;
         AppendTriangle(mesh, a, d, e, 0).surfaceType = surfaceType;
     }
+}
+
+// nx x ny squares of side h in the plane z = 0, two facets each.
+inline void AddGrid(FemMesh& mesh, int nx, int ny, double h) {
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const Vec3 a{x * h, y * h, 0}, b{(x + 1) * h, y * h, 0}, c{(x + 1) * h, (y + 1) * h, 0},
+                d{x * h, (y + 1) * h, 0};
+            AppendTriangle(mesh, a, b, c, 0);
+            AppendTriangle(mesh, a, c, d, 0);
+        }
 }
 
 }  // namespace norvanta::test

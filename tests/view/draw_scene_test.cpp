@@ -3,6 +3,8 @@
 // names, the processing of a stored pick and the voltage taken from faces.
 #include <GL/glu.h>
 
+#include "files/shared_faces.h"
+#include "tests/support/fem_models.h"
 #include "tests/view/view_fixture.h"
 
 namespace norvanta::test {
@@ -41,11 +43,18 @@ protected:
         c.drawFemHeatFlowArrows = rec("heatFlowArrows");
         c.drawFemDisplacement = rec("displacement");
         c.drawLegend = rec("legend");
-        c.solveFemPotential2D = rec("solve2D");
-        c.solveFemPotential3D = rec("solve3D");
-        c.solveStress = rec("solveStress");
-        c.updateSelectionGroup = [this](uint32_t ordinal, uint32_t state) {
+        auto solve = [this](const char* name) {
+            return [this, name] {
+                calls.push_back(name);
+                return failing == name ? Refused(Status::Fail(std::string(name) + " failed")) : Done();
+            };
+        };
+        c.solveFemPotential2D = solve("solve2D");
+        c.solveFemPotential3D = solve("solve3D");
+        c.solveStress = solve("solveStress");
+        c.updateSelectionGroup = [this](uint32_t ordinal, uint32_t state, bool) {
             calls.push_back("group " + std::to_string(ordinal) + " " + std::to_string(state));
+            return GroupChange::Done;
         };
     }
     Calls FrameCalls() {
@@ -53,18 +62,23 @@ protected:
         view_->OnDraw();
         return calls;
     }
-    // One tetrahedron whose four faces are all exposed.
-    FemMesh& LoadTetrahedron() {
+    // An engineering model's mesh of these nodes at rest, no elements yet.
+    FemMesh& LoadNodes(std::vector<Vec3> nodes, const Vec3& halfExtent) {
         Model& m = model();
         m.mesh = std::make_unique<FemMesh>();
         m.analysisKind = AnalysisKind::FiniteElement;
-        m.halfExtent = {0.3, 0.4, 0};
+        m.halfExtent = halfExtent;
         m.geometryPresent = true;
         m.view.geometryLoaded = true;
         FemMesh& mesh = *m.mesh;
-        mesh.nodeCoordinates = {{-0.1, -0.1, -0.1}, {0.1, -0.1, -0.1}, {0, 0.1, -0.1}, {0, 0, 0.1}};
-        mesh.nodes.assign(4, FemNode{});
-        mesh.nodeCount = 4;
+        mesh.nodeCoordinates = std::move(nodes);
+        mesh.nodes.assign(mesh.nodeCoordinates.size(), FemNode{});
+        mesh.nodeCount = int32_t(mesh.nodes.size());
+        return mesh;
+    }
+    // One tetrahedron whose four faces are all exposed.
+    FemMesh& LoadTetrahedron() {
+        FemMesh& mesh = LoadNodes({{-0.1, -0.1, -0.1}, {0.1, -0.1, -0.1}, {0, 0.1, -0.1}, {0, 0, 0.1}}, {0.3, 0.4, 0});
         MeshElement& t = AppendTetrahedron(mesh, 0, 1, 2, 3);
         for (size_t v = 0; v < 4; ++v) t.vertices[v] = mesh.nodeCoordinates[v];
         t.isTetrahedron = 1;
@@ -83,6 +97,7 @@ protected:
     }
 
     Calls calls;
+    std::string failing;  // the solve that fails
     bool advanced = false;
     int stepAfterAdvance = -1;
 };
@@ -179,42 +194,88 @@ TEST_F(DrawSceneTest, FiniteElementResultsByQuantityAndControl) {
     }
 }
 
-TEST_F(DrawSceneTest, SolvesRunWhileRunningAndRaiseTheStepCountOnce) {
+Calls Solves(const Calls& calls) {
+    Calls solves;
+    for (const std::string& c : calls)
+        if (c.rfind("solve", 0) == 0) solves.push_back(c);
+    return solves;
+}
+
+TEST_F(DrawSceneTest, SolvesRunAfterTheDrawingAndRaiseTheStepCountOnce) {
+    struct Row {
+        const char* name;
+        bool triangles, electronics, temperature, force;
+        Calls solves;
+    };
+    const Row rows[] = {
+        {"temperature", false, false, true, false, {"solve3D"}},
+        {"force", false, false, false, true, {"solveStress"}},
+        {"temperature and force", false, false, true, true, {"solve3D", "solveStress"}},
+        {"triangles", true, true, false, false, {"solve2D"}},
+    };
     Record();
-    Model& m = model();
-    LoadTetrahedron();
-    m.running = true;
-    m.hasTemperature = true;
-    m.hasForce = true;
-    // Temperature and force: the thermal solve runs once and the stress solve never.
-    EXPECT_TRUE(Has(FrameCalls(), "solve3D"));
-    EXPECT_EQ(m.stepCount, 1);
-    for (int frame = 0; frame < 2; ++frame) {
-        const Calls c = FrameCalls();
-        EXPECT_FALSE(Has(c, "solve3D") || Has(c, "solveStress"));
+    for (const Row& row : rows) {
+        Model& m = model();
+        LoadTetrahedron();
+        if (row.triangles) {
+            m.mesh->tetrahedra.clear();
+            AppendTriangle(*m.mesh, {0, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}, 0);
+        }
+        m.hasElectronics = row.electronics;
+        m.hasTemperature = row.temperature;
+        m.hasForce = row.force;
+        m.displayQuantity = row.force ? DisplayQuantity::VonMisesStress : row.electronics ? DisplayQuantity::Voltage
+                                                                                          : DisplayQuantity::Temperature;
+        m.stepCount = 0;
+        m.running = true;
+        // The first frame solves after its drawing, so it draws no results.
+        const Calls first = FrameCalls();
+        EXPECT_EQ(Solves(first), row.solves) << row.name;
+        EXPECT_FALSE(Has(first, "scalarMap")) << row.name;
+        EXPECT_EQ(m.stepCount, 1) << row.name;
+        // The next frames draw them; only a triangle mesh goes on solving.
+        for (int frame = 0; frame < 2; ++frame) {
+            const Calls next = FrameCalls();
+            EXPECT_TRUE(Has(next, "scalarMap")) << row.name;
+            EXPECT_EQ(Solves(next), row.triangles ? row.solves : Calls{}) << row.name;
+            EXPECT_EQ(m.stepCount, 1) << row.name;
+        }
     }
-    // Force alone: the stress solve.
-    m.stepCount = 0;
-    m.hasTemperature = false;
-    const Calls stress = FrameCalls();
-    EXPECT_TRUE(Has(stress, "solveStress"));
-    EXPECT_FALSE(Has(stress, "solve3D"));
-    EXPECT_EQ(m.stepCount, 1);
-    // A triangle mesh relaxes its potential every frame; the count stays.
-    m.mesh->tetrahedra.clear();
-    AppendTriangle(*m.mesh, {0, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}, 0);
-    m.stepCount = 0;
-    m.hasElectronics = true;
-    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(Has(FrameCalls(), "solve2D"));
-    EXPECT_EQ(m.stepCount, 0);
     // Without a run nothing is solved; without the solves nothing is counted.
-    m.running = false;
-    EXPECT_FALSE(Has(FrameCalls(), "solve2D"));
+    model().running = false;
+    EXPECT_TRUE(Solves(FrameCalls()).empty());
+    Model& m = model();
     m.running = true;
+    m.stepCount = 0;
     LoadTetrahedron();
     view_->calls = SceneCalls{};
-    view_->OnDraw();
+    FrameCalls();
     EXPECT_EQ(m.stepCount, 0);
+}
+
+TEST_F(DrawSceneTest, AFailedSolveStopsTheRunWithOneMessage) {
+    for (const char* failing : {"solve3D", "solveStress"}) {
+        Record();
+        this->failing = failing;
+        host_.solveFailures.clear();
+        Model& m = model();
+        LoadTetrahedron();
+        m.hasTemperature = true;
+        m.hasForce = true;
+        m.displayQuantity = DisplayQuantity::VonMisesStress;
+        m.stepCount = 0;
+        m.running = true;
+        const Calls first = FrameCalls();
+        EXPECT_EQ(first.back(), failing);
+        EXPECT_FALSE(m.running) << failing;
+        EXPECT_EQ(m.stepCount, 0) << failing;
+        for (int frame = 0; frame < 2; ++frame) {
+            const Calls next = FrameCalls();
+            EXPECT_TRUE(Solves(next).empty()) << failing;
+            EXPECT_FALSE(Has(next, "scalarMap")) << failing;
+        }
+        EXPECT_EQ(host_.solveFailures, std::vector<std::string>{std::string(failing) + " failed"});
+    }
 }
 
 TEST_F(DrawSceneTest, PickableFacesShowOnlyBeforeTheFirstStepOfAModelThatIsNotAReplay) {
@@ -349,15 +410,16 @@ TEST_F(DrawSceneTest, NoHundredAndFirstSelectionGroup) {
     EXPECT_FALSE(Has(c, "group 2 1"));
 }
 
-TEST_F(DrawSceneTest, TetrahedronFacePicksNeedACurrentRegion) {
+TEST_F(DrawSceneTest, TetrahedronFacePicksNeedAValidCurrentRegion) {
     FemMesh& mesh = LoadTetrahedron();
+    AddRegions(3);
     Record();
     Frame();
-    for (int current : {-100, 0, 2}) {
+    for (int current : {-100, 0, 3, 2}) {
         model().panel.currentRegion = current;
         StorePick(4 * 0 + 1);
         FrameCalls();
-        EXPECT_EQ(mesh.tetrahedra[0].faceTypes[1], current > 0 ? 1 : 0) << current;
+        EXPECT_EQ(mesh.tetrahedra[0].faceTypes[1], current == 2 ? 1 : 0) << current;
     }
 }
 
@@ -370,7 +432,8 @@ TEST_F(DrawSceneTest, FacesOfAnElectronicsRegionFixTheirNodesAtTheFaceRegionsVol
     MeshElement& t = mesh.tetrahedra[0];
     t.ownerRegion = 3;
     t.faceTypes = {1, 0, 2, 1};
-    t.vertexRegions = {2, 2, 9, 0};  // face 2 names no region, face 3 region 0
+    t.faceRegions = {2, 2, 9, 0};  // face 2 names no region, face 3 region 0
+    m.scalarProblem = ScalarProblem::Electric;
     Frame();
     // Face 0 (nodes 0, 1, 2) takes region 2's voltage; node 3 is on no such face.
     for (size_t n = 0; n < 3; ++n) {
@@ -390,6 +453,63 @@ TEST_F(DrawSceneTest, FacesOfAnElectronicsRegionFixTheirNodesAtTheFaceRegionsVol
     m.regions[3]->electronicsControl = 0;
     Frame();
     for (const FemNode& node : mesh.nodes) EXPECT_EQ(node.fixed, 0);
+    // Nor does a thermal problem.
+    m.regions[3]->electronicsControl = 1;
+    m.scalarProblem = ScalarProblem::Thermal;
+    Frame();
+    for (const FemNode& node : mesh.nodes) EXPECT_EQ(node.fixed, 0);
+}
+
+// A slab one element thick: every tetrahedron reaches both electrodes, so a
+// face's vertex slot can name the other electrode's region; its own face
+// region cannot.
+TEST_F(DrawSceneTest, VoltageCaptureOnASlabOneElementThick) {
+    const int cells = 2;
+    auto id = [&](int i, int j, int k) { return uint32_t((k * (cells + 1) + j) * (cells + 1) + i); };
+    std::vector<Vec3> nodes;
+    for (int k = 0; k <= 1; ++k)
+        for (int j = 0; j <= cells; ++j)
+            for (int i = 0; i <= cells; ++i) nodes.push_back({0.1 * i - 0.1, 0.1 * j - 0.1, 0.1 * k - 0.05});
+    FemMesh& mesh = LoadNodes(std::move(nodes), {0.2, 0.2, 0.05});
+    Model& m = model();
+    const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i)
+            for (const auto& order : orders) {
+                std::array<int, 3> at = {i, j, 0};
+                std::array<uint32_t, 4> n;
+                n[0] = id(at[0], at[1], at[2]);
+                for (int step = 0; step < 3; ++step) {
+                    ++at[size_t(order[step])];
+                    n[size_t(step) + 1] = id(at[0], at[1], at[2]);
+                }
+                const auto& p = mesh.nodeCoordinates;
+                if (Dot(Minus(p[n[1]], p[n[0]]), Cross(Minus(p[n[2]], p[n[0]]), Minus(p[n[3]], p[n[0]]))) < 0)
+                    std::swap(n[1], n[2]);
+                // Corners reordered, orientation kept, so that each face on
+                // the bottom is face 2, whose vertex slot 2 lies on the top.
+                n = {n[1], n[0], n[3], n[2]};
+                MeshElement& t = AppendTetrahedron(mesh, n[0], n[1], n[2], n[3]);
+                for (size_t v = 0; v < 4; ++v) t.vertices[v] = p[n[v]];
+                t.isTetrahedron = 1;
+                t.ownerRegion = 2;
+                SetTetrahedronFaces(t);
+            }
+    mesh.tetraCount = int32_t(mesh.tetrahedra.size());
+    MarkSharedFaces(mesh.tetrahedra);
+    AddRegions(4);
+    for (int r : {2, 3}) m.regions[size_t(r)]->electronicsControl = 1;
+    m.regions[2]->voltage = 0;
+    m.regions[3]->voltage = 10;
+    fem_models::ApplyFaces(m, 2, [](const Vec3& p) { return p[2] < -0.05 + 1e-9; });
+    fem_models::ApplyFaces(m, 3, [](const Vec3& p) { return p[2] > 0.05 - 1e-9; });
+    m.scalarProblem = ScalarProblem::Electric;
+    for (FemNode& node : mesh.nodes) node.potential = -1;
+    Frame();
+    for (size_t n = 0; n < mesh.nodes.size(); ++n) {
+        EXPECT_EQ(mesh.nodes[n].fixed, 1) << n;
+        EXPECT_EQ(mesh.nodes[n].potential, mesh.nodeCoordinates[n][2] > 0 ? 10 : 0) << n;
+    }
 }
 
 TEST_F(DrawSceneTest, AnyOtherModeOnlySetsTheClearColour) {

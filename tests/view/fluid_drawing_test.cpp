@@ -3,6 +3,7 @@
 // legend.
 #include <algorithm>
 
+#include "model/boundary_kinds.h"
 #include "model/lattice.h"
 #include "tests/display/sphere_fixture.h"
 #include "tests/view/view_fixture.h"
@@ -297,6 +298,55 @@ TEST_F(ArrowDrawing, ZeroVectorOrRangeDrawsNothing) {
     EXPECT_EQ(CountNot(DrawOne({0, 0, 0}, 0, 1), kBlack, around), 0);
     EXPECT_EQ(CountNot(DrawOne({1, 0, 0}, 1, 0), kBlack, around), 0);
     EXPECT_EQ(CountNot(DrawOne({1, 0, 0}, -1, 1), kBlack, around), 0);
+}
+
+}  // namespace
+}  // namespace norvanta::test
+
+namespace norvanta::test {
+namespace {
+
+// Rows of the area holding the colour, grouped into runs of adjacent rows.
+int RowBands(const QImage& image, QRgb colour, const QRect& area) {
+    int bands = 0;
+    bool previous = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const bool hit = FindColour(image, colour, 8, QRect(area.left(), y, area.width(), 1)).count > 0;
+        if (hit && !previous) ++bands;
+        previous = hit;
+    }
+    return bands;
+}
+
+TEST_F(FluidDrawing, StreamlinesAppearAlongTheTracedLinesWhenShown) {
+    constexpr int n = 21;
+    Model& m = FluidGrid(n, 0.01);
+    const GridView<FluidCell> cells = m.fluidGrid.view();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < n; ++k) {
+                cells(i, j, k).velocity = {1, 0, 0};
+                const bool face = i == 1 && j >= 1 && j <= n - 2 && k >= 1 && k <= n - 2;
+                cells(i, j, k).cellKind = face ? kCellInflow : kCellInterior;
+            }
+    m.resultTab = 0;
+    m.streamlineInterval = 2;
+    // Every point has the largest speed, so every line is the map's top colour.
+    const QRgb fastest = ToQRgb(ColourMap(1, 0, 1));
+    // The picture right of the axis triad, whose x axis is red as well.
+    const QRect picture(kWidth / 4, 0, kWidth - kWidth / 4, kHeight);
+    m.streamlinesShown = false;
+    EXPECT_EQ(FindColour(Frame(), fastest, 8, picture).count, 0);
+
+    m.streamlinesShown = true;
+    const QImage image = Frame();
+    const Blob lines = FindColour(image, fastest, 8, picture);
+    EXPECT_GT(lines.count, 1000);
+    // Seen along z: one horizontal line per seed row j = 1, 3, .., 19, from
+    // the inflow plane to the grid's end, two thirds of the height apart.
+    EXPECT_EQ(RowBands(image, fastest, picture), (n - 2 + 1) / 2);
+    EXPECT_GT(lines.box.height(), kHeight / 2);
+    EXPECT_GT(lines.box.width(), kWidth / 3);
 }
 
 }  // namespace

@@ -15,10 +15,12 @@ public:
     Model* model() override { return model_.get(); }
     void RefreshResults() override { ++refreshes; }
     int selectionMode() const override { return mode; }
+    void ShowSolveFailure(const std::string& reason) override { solveFailures.push_back(reason); }
 
     std::unique_ptr<Model> model_ = std::make_unique<Model>();
     int mode = 0;
     int refreshes = 0;
+    std::vector<std::string> solveFailures;
 };
 
 // Counts the scene calls so that tests see one per frame.
