@@ -10,18 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "files/data.h"
 #include "model/boundary_kinds.h"
 #include "model/lattice.h"
-#include "model/reset.h"
 #include "model/vec_ops.h"
 #include "solver/advance/frame_advance.h"
-#include "solver/geometry/patches.h"
-#include "solver/geometry/voxelise.h"
-#include "solver/two_fluid/two_fluid.h"
 
 namespace norvanta::flow_bench {
 
@@ -114,82 +109,23 @@ inline bool LayGrid(Model& m, const std::array<int32_t, 3>& meshNumber, double d
     return true;
 }
 
-// Until the per-step geometry update is in the program, this does its part
-// for bodies that do not move, once (and again after a restart clears
-// geometryReady): the voxelisation of the obstacle and the objects and the
-// mapping of the groups' faces onto the grid, all through the voxeliser and
-// the patch markers. It does nothing once the update marks the geometry
-// ready itself.
-inline void MapFixedBodiesOnce(Model& m) {
-    if (m.geometryReady) return;
-    ResetModel(m, kResetGeometryFlags | kResetFlowFields);
-    SetupTwoFluids(m, m.regionCount);
-    auto obstacle = [&](const MeshElement& f) {
-        const RegionRecord* owner = Region(m, f.ownerRegion);
-        return owner && (owner->materialRow == 0 || owner->geometryApplied);
-    };
-    for (const MeshElement& f : m.mesh->facets)
-        if (obstacle(f)) static_cast<void>(VoxelizeTriangle(m, f, 0));
-    static_cast<void>(ClassifyCutCells(m, 0, 0));
-    for (int r = 2; r < m.regionCount; ++r) {
-        bool any = false;
-        for (const MeshElement& f : m.mesh->facets)
-            if (f.ownerRegion == r) any = VoxelizeTriangle(m, f, 1) || any;
-        if (!any) continue;
-        static_cast<void>(ClassifyCutCells(m, 1, r));
-        ClearLayerCutData(m, 1);
-    }
-    AssignCellDensities(m);
-    AssignCellMaterials(m);
-    static_cast<void>(CopyLayerZeroHits(m, 1));
-    static_cast<void>(ClassifyCutCells(m, 1, -1));
-    const SelectionGroups& groups = *m.selectionGroups;
-    for (int g = 0; g < groups.groupCount; ++g)
-        for (int e = 0; e <= groups.groupMemberCount[size_t(g)]; ++e) {
-            MeshElement& f = m.mesh->facets[groups.groupMembers[size_t(g)][size_t(e)]];
-            switch (f.surfaceType) {
-                case kSurfaceInflow:
-                case kSurfaceOutflow: MarkVelocityPatch(m, m.boundarySettings.patchVelocity, f); break;
-                case kSurfaceFreeOutflow: MarkOutflowPatch(m, f); break;
-                case kSurfaceSlipWall: MarkSlipPatch(m, f); break;
-                case kSurfacePeriodic: MarkPeriodicPatch(m, f); break;
-                default: break;
-            }
-        }
-    m.geometryReady = true;
-}
-
-// The program's calls, with the stand-in above after the geometry update
-// and then `afterPatches` (the case's own boundary values), and the seconds
-// the pressure steps took.
+// The program's calls, with `afterPatches` (the case's own boundary values)
+// after each geometry update, and the seconds the pressure steps took.
 struct CaseRun {
     Data data;
     AdvanceCalls calls;
     double pressureSeconds = 0;
 };
 
-// `call`, then `after`, passing on whatever `call` returns.
-template <class Call, class After>
-auto AndThen(Call call, After after) {
-    return [call, after]() -> decltype(call()) {
-        if constexpr (std::is_void_v<decltype(call())>) {
-            call();
-            after();
-        } else {
-            auto result = call();
-            after();
-            return result;
-        }
-    };
-}
-
 inline std::unique_ptr<CaseRun> MakeRun(Model& m, std::function<void()> afterPatches = {}) {
     auto run = std::make_unique<CaseRun>();
     run->calls = SolverAdvanceCalls(m, run->data);
-    run->calls.updateGeometryForStep = AndThen(run->calls.updateGeometryForStep, [afterPatches, &m] {
-        MapFixedBodiesOnce(m);
-        if (afterPatches) afterPatches();
-    });
+    if (afterPatches)
+        run->calls.updateGeometryForStep = [geometry = run->calls.updateGeometryForStep, afterPatches] {
+            const Status updated = geometry();
+            if (updated) afterPatches();
+            return updated;
+        };
     auto pressure = run->calls.stepPressure;
     CaseRun* self = run.get();
     run->calls.stepPressure = [pressure, self] {
