@@ -62,6 +62,17 @@ struct PanelState {
     int32_t displayChoice = 1;   // the panel's display radio button; it starts on "Pressure  "
 };
 
+// What the incompressible steps did, summed over a run for the benchmarks'
+// time split: the sweeps of the pressure and implicit diffusion solves and
+// the seconds of the predictor's right-hand sides and diffusion. Nothing
+// in the program reads it.
+struct StepWork {
+    int64_t pressureSweeps = 0;
+    int64_t diffusionSweeps = 0;
+    double rhsSeconds = 0;
+    double diffusionSeconds = 0;
+};
+
 struct Model {
     Model();
     Model(const Model&) = delete;
@@ -228,6 +239,7 @@ struct Model {
     FlowGrid fluidGrid;
     GridStorage<PressureGradient> pressureGradientGrid;
     GridStorage<FieldCell> fieldGrid;
+    StepWork stepWork;
     // Display surfaces, made with the flow grid.
     IsoSurface contourSurface;
     IsoSurface bodySurface;

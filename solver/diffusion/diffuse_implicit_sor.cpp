@@ -156,6 +156,7 @@ double DiffuseImplicitSor(Model& model, int fluid) {
     double largest = 0;
     for (int sweep = 0; sweep < limit; ++sweep) {
         largest = Sweep(model, *setup, field);
+        ++model.stepWork.diffusionSweeps;
         if (largest <= kConverged) break;
     }
     return largest;

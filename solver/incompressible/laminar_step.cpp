@@ -1,5 +1,6 @@
 #include "solver/incompressible/laminar_step.h"
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -215,6 +216,10 @@ void AdamsBashforthPass(Model& model, int fluid, bool cylindrical, bool meanExis
                 for (int i = 3; i <= cells.nx - 4; ++i) AdvanceTemperature(model, cells, i, j, k, fluid, dt, shift);
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 Vec3 ForcingAt(const Model& model) {
@@ -238,14 +243,18 @@ void StepLaminarFlow(Model& model, int fluid) {
     const bool cylindrical = UsesCylindricalMetric(model);
     model.forcingAcceleration = ForcingAt(model);
     const bool meanExists = FirstPass(model, fluid, cylindrical);
+    const auto rhsStart = std::chrono::steady_clock::now();
     StepLaminarFlowParallel(fluid, layer, model);
+    model.stepWork.rhsSeconds += SecondsSince(rhsStart);
     if (model.hasTemperature && model.solveTemperature) AddHeatSources(model, fluid);
     if (!model.compressible && fluid != 0) {
+        const auto diffusionStart = std::chrono::steady_clock::now();
         if (model.diffusionSolver == 1) {
             DiffuseExplicit(model, fluid);
         } else {
             DiffuseImplicitSor(model, fluid);
         }
+        model.stepWork.diffusionSeconds += SecondsSince(diffusionStart);
     }
     AdamsBashforthPass(model, fluid, cylindrical, meanExists);
 }

@@ -280,6 +280,7 @@ bool SolvePressurePoisson(Model& model, int fluid) {
     double largest = 0;
     for (int sweep = 0; sweep < Passes(model); ++sweep) {
         largest = PressureSweepParallel(model, fluid, blocks);
+        ++model.stepWork.pressureSweeps;
         if (largest <= kTolerance || !std::isfinite(largest)) break;
     }
     return largest < kFailure;

@@ -134,6 +134,17 @@ TEST(DiffuseImplicitSor, OneIterationIsOneOverRelaxedSweep) {
     EXPECT_NE(twice->fluidGrid.view()(2, 2, 2).velocity[0], cells(2, 2, 2).velocity[0]);
 }
 
+TEST(DiffuseImplicitSor, CountsTheSweepsItRuns) {
+    const SineMode mode{{1, 1, 1}, kCounts, kSpacing};
+    auto m = ModeBox(mode, 1e12, 1.5);
+    m->iterationNumber = 5;
+    DiffuseImplicitSor(*m, kAir);
+    EXPECT_EQ(m->stepWork.diffusionSweeps, 5);
+    auto still = ModeBox(mode, 0, 1.5);
+    DiffuseImplicitSor(*still, kAir);
+    EXPECT_EQ(still->stepWork.diffusionSweeps, 1);
+}
+
 TEST(DiffuseImplicitSor, NonFiniteChangeIsNeverConverged) {
     const SineMode mode{{1, 1, 1}, kCounts, kSpacing};
     auto m = ModeBox(mode, 1.0, 0.5);

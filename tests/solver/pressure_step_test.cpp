@@ -70,6 +70,22 @@ TEST(SolvePressurePoisson, ManufacturedSolutionConvergesAtSecondOrder) {
     }
 }
 
+// The benchmarks' sweep counts: a capped solve counts its cap, a solve of
+// an already solved field stops after the one sweep that shows it.
+TEST(SolvePressurePoisson, CountsTheSweepsItRuns) {
+    const Manufactured p{8, 1e6};
+    auto m = PoissonBox(p);
+    m->iterationNumber = 7;
+    ASSERT_TRUE(SolvePressurePoisson(*m, kAir));
+    EXPECT_EQ(m->stepWork.pressureSweeps, 7);
+    m->iterationNumber = 1000000;
+    ASSERT_TRUE(SolvePressurePoisson(*m, kAir));
+    const int64_t solved = m->stepWork.pressureSweeps;
+    EXPECT_GT(solved, 8);
+    ASSERT_TRUE(SolvePressurePoisson(*m, kAir));
+    EXPECT_EQ(m->stepWork.pressureSweeps, solved + 1);
+}
+
 TEST(SolvePressurePoisson, NonFinitePressureFailsTheSolve) {
     const Manufactured p{8, 1};
     for (bool cut : {false, true}) {
