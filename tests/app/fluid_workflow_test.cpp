@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <cstdlib>
 #include <set>
@@ -95,6 +96,17 @@ protected:
                 return;
             }
         FAIL() << "no button " << text.toStdString();
+    }
+    void TabClick(const QString& text) {
+        auto* tabs = panel().findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int t = 0; t < tabs->count(); ++t)
+            if (tabs->tabText(t) == text) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+                ProcessEvents();
+                return;
+            }
+        FAIL() << "no tab " << text.toStdString();
     }
     void ListClick(const char* list, const QString& text) {
         auto* rows = qobject_cast<QListWidget*>(panel().control(list));
@@ -297,7 +309,20 @@ TEST_F(FluidWorkflow, FromTheExampleBodyToTheExportedFrame) {
     const QRect box = BoxOnScreen();
     const int wallPixels = box.width() * box.height();
     EXPECT_LT(PressureColoured(faces, box), wallPixels / 100);
-    EXPECT_GT(PressureColoured(ReadPixels(view()), box), wallPixels / 8) << "the far wall fills a part of the box's outline";
+    const QImage pressure = ReadPixels(view());
+    EXPECT_GT(PressureColoured(pressure, box), wallPixels / 8) << "the far wall fills a part of the box's outline";
+
+    // The section and streamline controls show once a tab is chosen.
+    TabClick("Pressure");
+    TabClick("Velocity");
+    PanelClick("SL with Interval:");
+    ASSERT_TRUE(model().streamlinesShown);
+    view().OnDraw();
+    const QImage streamlines = ReadPixels(view());
+    int drawn = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) drawn += streamlines.pixel(x, y) != pressure.pixel(x, y);
+    EXPECT_GT(drawn, 100) << "streamlines in the box";
 
     // File > Save, then File > Open Simulation of that file: the replay runs.
     const std::string project = scratch_.path() + "/body_run.dsf";
