@@ -365,7 +365,7 @@ TEST_F(FluidWorkflow, FromTheExampleBodyToTheExportedFrame) {
     ASSERT_EQ(shown.counts, n);
     size_t line = 3;
     std::set<int32_t> regions;
-    int mismatches = 0;
+    int mismatches = 0, rows = 0, pressured = 0;
     for (int i = 0; i < n[0]; ++i)
         for (int j = 0; j < n[1]; ++j) {
             for (int k = 0; k < n[2]; ++k) {
@@ -378,6 +378,8 @@ TEST_F(FluidWorkflow, FromTheExampleBodyToTheExportedFrame) {
                 const FrameCell& f = shown.cells[size_t((i * n[1] + j) * n[2] + k)];
                 const double expected[7] = {cell.centre[0], cell.centre[1], cell.centre[2], f.velocity[0],
                                             f.velocity[1],  f.velocity[2],  double(f.density) * double(f.pressure)};
+                ++rows;
+                pressured += f.pressure != 0;
                 for (size_t c = 0; c < 7; ++c)
                     if (fields[c] != FormatScientific(expected[c]) && ++mismatches <= 5)
                         ADD_FAILURE() << "cell " << i << " " << j << " " << k << " column " << c << ": " << fields[c]
@@ -388,6 +390,7 @@ TEST_F(FluidWorkflow, FromTheExampleBodyToTheExportedFrame) {
         }
     EXPECT_EQ(line, lines.size()) << "nothing after the last run";
     EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(pressured, rows / 2) << "the frame holds the run's pressure, not a fresh grid's";
     EXPECT_EQ(regions, (std::set<int32_t>{1, 2})) << "the air and the steel sphere";
 }
 
