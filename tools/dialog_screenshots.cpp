@@ -1,6 +1,6 @@
-// Saves a picture of each settings dialog and of the About box, as they
-// open over an imported STL body, into a folder. Run under a virtual X
-// server:
+// Saves a picture of each settings dialog, of "Export Option" and of the
+// About box, as they open over an imported STL body, into a folder. Run
+// under a virtual X server:
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/gui/tools/norvanta_dialog_screenshots examples/body_in_box.stl docs
 #include <QDialog>
 #include <QImage>
@@ -12,6 +12,7 @@
 #include "app/about_dialog.h"
 #include "app/boundary_dialog.h"
 #include "app/display_dialog.h"
+#include "app/export_file_dialog.h"
 #include "app/input_view.h"
 #include "app/lattice_dialog.h"
 #include "app/main_doc.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         {"dialog_fluid.png", [&] { return std::make_unique<norvanta::PropertyLiquid>(model, &frame); }},
         {"dialog_solid.png", [&] { return std::make_unique<norvanta::PropertySolid>(model, &frame); }},
         {"dialog_display.png", [&] { return std::make_unique<norvanta::configlation>(model, &frame); }},
+        {"dialog_export.png", [&] { return std::make_unique<norvanta::export_file>(model, &frame); }},
         {"about.png", [&] { return std::make_unique<norvanta::CAboutDlg>(&frame); }},
     };
     for (const auto& [name, make] : dialogs)
