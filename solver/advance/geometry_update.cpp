@@ -197,7 +197,9 @@ void MarkFlowPatch(Model& model, const GeometryCalls& calls, const MeshElement& 
         // A face without area has no direction, a group without area no speed.
         if (!(length > 0) || !(groupArea > 0)) return;
         const double rate = b.inflowRate / 60 / 1000 / groupArea;  // L/min over m2 to m/s
-        model.currentPatchVelocity = Scale(n, (inflow ? -rate : rate) / length);
+        // The surfaces bounding the fluid face into it: an inflow runs along
+        // the normal, an outflow against it.
+        model.currentPatchVelocity = Scale(n, (inflow ? rate : -rate) / length);
         if (inflow) model.inflowPatchArea += groupArea;
     } else if (b.vectorMode) {
         model.currentPatchVelocity = b.patchVelocity;

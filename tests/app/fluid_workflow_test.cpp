@@ -303,6 +303,15 @@ TEST_F(FluidWorkflow, FromTheExampleBodyToTheExportedFrame) {
     const double pausedTime = model().time;
     EXPECT_GT(std::strtod(Text("timeReadout").toUtf8().constData(), nullptr), firstTime);
     EXPECT_EQ(Text("timeReadout"), QString::fromStdString(FormatGeneral(pausedTime)));
+    // The air flows in through the -x wall: along +x in the first fluid cells
+    // beside it.
+    double inflowSide = 0;
+    for (size_t n = 0; n < model().fluidGrid.size(); ++n) {
+        const FluidCell& c = model().fluidGrid.view().data[n];
+        if (c.regionId == 1 && c.materialRow != 0 && c.centre[0] < model().domainMin[0] + 2 * model().cellSize[0])
+            inflowSide += c.velocity[0];
+    }
+    EXPECT_GT(inflowSide, 0);
 
     // The walls behind the sphere now show the pressure in the legend's colours.
     view().OnDraw();

@@ -252,11 +252,12 @@ struct PatchCase {
 
 TEST(UpdateGeometryForStep, PatchVelocityOfInflowAndOutflowGroups) {
     const Vec3 before = {4, 5, 6}, vector = {1, 2, 3};
-    // 60 L/min is 0.001 m3/s; over 0.01 m2, 0.1 m/s.
+    // 60 L/min is 0.001 m3/s; over 0.01 m2, 0.1 m/s, along the normal into
+    // the fluid for an inflow, against it for an outflow.
     const PatchCase cases[] = {
-        {"inflow at 60 L/min", kSurfaceInflow, true, false, 0.01, 1, false, true, {-0.1, 0, 0}, 0.01},
-        {"outflow at 60 L/min", kSurfaceOutflow, true, false, 0.01, 1, false, true, {0.1, 0, 0}, 0},
-        {"sliver inflow", kSurfaceInflow, true, false, 0.01, 1e-12, false, true, {-0.1, 0, 0}, 0.01},
+        {"inflow at 60 L/min", kSurfaceInflow, true, false, 0.01, 1, false, true, {0.1, 0, 0}, 0.01},
+        {"outflow at 60 L/min", kSurfaceOutflow, true, false, 0.01, 1, false, true, {-0.1, 0, 0}, 0},
+        {"sliver inflow", kSurfaceInflow, true, false, 0.01, 1e-12, false, true, {0.1, 0, 0}, 0.01},
         {"flow rate over no area", kSurfaceInflow, true, false, 0, 1, false, false, before, 0},
         {"flow rate on a face without area", kSurfaceInflow, true, false, 0.01, 0, false, false, before, 0},
         {"vector inflow", kSurfaceInflow, false, true, 0.01, 1, false, true, vector, 0.01},
@@ -508,7 +509,7 @@ TEST(UpdateGeometryForStep, AnInflowWallOfTheBoxCarriesItsFlowRateIntoTheCellsBe
         if (c.cellKind != kCellInflow) continue;
         ++marked;
         EXPECT_LT(std::fabs(c.centre[0] + 0.02), m->cellSize[0]);
-        EXPECT_NEAR(c.patchVelocity[0], -0.1, 1e-15);
+        EXPECT_NEAR(c.patchVelocity[0], 0.1, 1e-15) << "into the box";
         EXPECT_EQ(c.patchVelocity[1], 0);
         EXPECT_EQ(c.patchVelocity[2], 0);
     }
