@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -219,10 +218,7 @@ void CInputView::Redraw() {
     if (CTextView* view = The3DView()) view->OnDraw();
 }
 
-void CInputView::ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle), text, QMessageBox::Ok, window());
-    box.exec();
-}
+void CInputView::ShowMessage(const QString& text) { ShowMessageBox(window(), text); }
 
 void CInputView::OnEditTyped(const EditRule& rule, const QString& text) {
     Model* m = model();

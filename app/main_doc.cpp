@@ -43,11 +43,7 @@ std::string ChooseFile(QFileDialog::AcceptMode mode, const char* suffix) {
     return dialog.selectedFiles().front().toLocal8Bit().toStdString();
 }
 
-void ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle), QString::fromStdString(text),
-                    QMessageBox::Ok, DialogParent());
-    box.exec();
-}
+void ShowMessage(const std::string& text) { ShowMessageBox(DialogParent(), QString::fromStdString(text)); }
 
 void ShowFailure(const std::string& path, const Status& status) {
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kMessageTitle),
