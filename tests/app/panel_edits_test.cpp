@@ -1,7 +1,6 @@
 // The input panel's edits, check boxes, radios, section buttons and sliders
 // typed into and clicked as the user does, and what each stores.
 #include <QAbstractButton>
-#include <QClipboard>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QSlider>
@@ -34,12 +33,12 @@ protected:
         QTest::keyClick(&edit, Qt::Key_Delete);
         QTest::keyClicks(&edit, text);
     }
-    // Replaces the whole text at once, as pasting does.
+    // Replaces the whole text at once, as pasting does. The X clipboard is
+    // shared with the tests running beside this one, so it is not used.
     void Paste(const char* name, const QString& text) {
         QLineEdit& edit = Edit(name);
-        QGuiApplication::clipboard()->setText(text);
         QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        edit.insert(text);
     }
     // Presses Enter; the message a refusal shows, empty for none. The
     // watcher answers only boxes of this call.
