@@ -65,11 +65,15 @@ bool AttemptStep(Model& model, const AdvanceCalls& calls, bool continued) {
     return model.solveVelocity ? calls.stepPressure() : true;
 }
 
-// Periodic links, the time advance, the frame output and the step count.
+// The time advance, periodic links, the frame output and the step count.
+// The links copy the step's final state: copied before the end of the step
+// they would miss its body acceleration and pressure correction, and a
+// driven periodic flow would lose that much momentum through them at every
+// step.
 void EndStep(Model& model, const AdvanceCalls& calls) {
-    calls.applyPeriodicBoundaries(model.primaryFluid);
     if (model.twoFluid) calls.applySurfaceTension();
     calls.finishIncompressibleStep();
+    calls.applyPeriodicBoundaries(model.primaryFluid);
     model.timeSinceSave += model.timeIncrement;
     if (model.timeSinceSave >= model.saveInterval) {
         Status output = Status::Ok();

@@ -1,6 +1,7 @@
 #include "solver/diffusion/diffuse_implicit_sor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -19,21 +20,44 @@ bool SweptKind(int kind) {
            kind == kCellPeriodic || kind == kCellRegionVelocity || kind == kCellSlipWall;
 }
 
-// The largest squared change of a sweep; a change that is not finite
-// leaves the sweep unconverged.
+// What a sweep relaxes; each is measured against its own first sweep.
+enum class Quantity { TurbulentEnergy, DissipationRate, Velocity, ElectronDensity, IonDensity, Temperature };
+constexpr size_t kQuantities = 6;
+
+// Below this share of the value a change is rounding, not convergence.
+constexpr double kRounding = 1e-12;
+
+// The largest squared change of a sweep, over all cells and per quantity;
+// a change that is not finite leaves the sweep unconverged.
 struct SweepChange {
     double largest = 0;
+    std::array<double, kQuantities> largestOf{};
     bool finite = true;
-    void Add(double change) {
+    void Add(Quantity quantity, double change, double value) {
         const double squared = change * change;
         if (!std::isfinite(squared)) {
             finite = false;
-        } else if (squared > largest) {
-            largest = squared;
+            return;
+        }
+        largest = std::max(largest, squared);
+        if (std::fabs(change) > kRounding * std::fabs(value)) {
+            double& of = largestOf[size_t(quantity)];
+            of = std::max(of, squared);
         }
     }
     double Result() const { return finite ? largest : std::numeric_limits<double>::infinity(); }
 };
+
+// The fixed change threshold alone lets a step whose increments are small
+// against it stop after one sweep; the steady state then depends on dt and
+// on the scale of the field. Each quantity's change must also have fallen
+// to that share of its first sweep's.
+bool Converged(const SweepChange& sweep, const SweepChange& first) {
+    if (!sweep.finite || sweep.largest > kConverged) return false;
+    for (size_t q = 0; q < kQuantities; ++q)
+        if (sweep.largestOf[q] > kConverged * first.largestOf[q]) return false;
+    return true;
+}
 
 // One over-relaxed Gauss-Seidel update of phi for
 // phi - start = dt D [2 H(phi) + (1/r) (phi(+1) - phi(-1)) / span_y]:
@@ -42,8 +66,8 @@ struct SweepChange {
 //  + (dt D / r) (phi(+1) - phi(-1)) / span_y + start] / (1 + sum_a c_a),
 // `products` giving the h+ h- of c_a.
 template <class Value>
-void Relax(double& phi, double start, double diffusivity, double dt, double radial, const DiffusionSpans& s,
-           const DiffusionSpans& products, Value value, SweepChange& change) {
+void Relax(Quantity quantity, double& phi, double start, double diffusivity, double dt, double radial,
+           const DiffusionSpans& s, const DiffusionSpans& products, Value value, SweepChange& change) {
     double numerator = start, denominator = 1;
     for (int a = 0; a < 3; ++a) {
         const double c = 2 * dt * diffusivity / (products.hPlus[a] * products.hMinus[a]);
@@ -52,7 +76,7 @@ void Relax(double& phi, double start, double diffusivity, double dt, double radi
     }
     numerator += dt * diffusivity * radial * (value(1, 1) - value(-1, 1)) / s.span[1];
     const double updated = kRelaxation * (numerator / denominator) - kOldWeight * phi;
-    change.Add(phi - updated);
+    change.Add(quantity, phi - updated, updated);
     phi = updated;
 }
 
@@ -92,7 +116,7 @@ void Prepare(Model& model, const DiffusionSetup& setup) {
     });
 }
 
-double Sweep(Model& model, const DiffusionSetup& setup, const GridView<FieldCell>& field) {
+SweepChange Sweep(Model& model, const DiffusionSetup& setup, const GridView<FieldCell>& field) {
     const GridView<FluidCell> cells = model.fluidGrid.view();
     const double dt = setup.dt;
     const bool turbulence = model.turbulenceModel == 1 && !model.largeEddySimulation && !model.compressible &&
@@ -104,21 +128,23 @@ double Sweep(Model& model, const DiffusionSetup& setup, const GridView<FieldCell
         if (c.regionId == 0 || !SweptKind(c.cellKind)) return;
         const DiffusionSpans s = CutDiffusionSpans(cells, i, j, k, setup.layer);
         const double radial = RadialWeight(setup, c);
-        auto relax = [&](double& phi, double start, double diffusivity, const DiffusionSpans& products,
-                         auto get) { Relax(phi, start, diffusivity, dt, radial, s, products, get, change); };
+        auto relax = [&](Quantity quantity, double& phi, double start, double diffusivity,
+                         const DiffusionSpans& products, auto get) {
+            Relax(quantity, phi, start, diffusivity, dt, radial, s, products, get, change);
+        };
         auto cellField = [&](auto member) {
             return [&, member](int offset, int a) { return member(Along(cells, i, j, k, a, offset)); };
         };
         const double nu = c.effectiveViscosity;
         if (turbulence && c.materialRow != 0 && !c.nearWall) {
-            relax(c.turbulentEnergy, c.turbulentEnergyStart, nu / model.sigmaK, s,
+            relax(Quantity::TurbulentEnergy, c.turbulentEnergy, c.turbulentEnergyStart, nu / model.sigmaK, s,
                   cellField([](const FluidCell& n) { return n.turbulentEnergy; }));
-            relax(c.dissipationRate, c.dissipationRateStart, nu / model.sigmaEpsilon, s,
-                  cellField([](const FluidCell& n) { return n.dissipationRate; }));
+            relax(Quantity::DissipationRate, c.dissipationRate, c.dissipationRateStart,
+                  nu / model.sigmaEpsilon, s, cellField([](const FluidCell& n) { return n.dissipationRate; }));
         }
         if (velocity) {
             for (size_t comp = 0; comp < 3; ++comp)
-                relax(c.velocity[comp], c.implicitSource[comp], nu, s,
+                relax(Quantity::Velocity, c.velocity[comp], c.implicitSource[comp], nu, s,
                       cellField([comp](const FluidCell& n) { return n.velocity[comp]; }));
             if (!field.empty()) {
                 FieldCell& f = field(i, j, k);
@@ -126,9 +152,10 @@ double Sweep(Model& model, const DiffusionSetup& setup, const GridView<FieldCell
                     return
                         [&, member](int offset, int a) { return Along(field, i, j, k, a, offset).*member; };
                 };
-                relax(f.electronDensity, f.electronDensityOld, f.electronDiffusion, s,
+                relax(Quantity::ElectronDensity, f.electronDensity, f.electronDensityOld, f.electronDiffusion, s,
                       fieldValue(&FieldCell::electronDensity));
-                relax(f.ionDensity, f.ionDensityOld, f.ionDiffusion, s, fieldValue(&FieldCell::ionDensity));
+                relax(Quantity::IonDensity, f.ionDensity, f.ionDensityOld, f.ionDiffusion, s,
+                      fieldValue(&FieldCell::ionDensity));
             }
         }
         const RegionRecord* region = Region(model, c.regionId);
@@ -136,11 +163,11 @@ double Sweep(Model& model, const DiffusionSetup& setup, const GridView<FieldCell
             const double alpha = ThermalDiffusivity(model, c, WallLength::Cell);
             const DiffusionSpans products =
                 c.materialRow == 0 ? ComplementDiffusionSpans(cells, i, j, k, setup.layer) : s;
-            relax(c.temperature, c.temperatureOld, alpha, products,
+            relax(Quantity::Temperature, c.temperature, c.temperatureOld, alpha, products,
                   cellField([&](const FluidCell& n) { return SeenTemperature(model, c, n); }));
         }
     });
-    return change.Result();
+    return change;
 }
 
 }  // namespace
@@ -153,13 +180,14 @@ double DiffuseImplicitSor(Model& model, int fluid) {
         model.plasma && model.fieldGridAllocated && model.fieldGrid.counts() == model.fluidGrid.counts();
     const GridView<FieldCell> field = fieldDensities ? model.fieldGrid.view() : GridView<FieldCell>{};
     const int limit = std::max(model.iterationNumber, 1);
-    double largest = 0;
+    SweepChange first, last;
     for (int sweep = 0; sweep < limit; ++sweep) {
-        largest = Sweep(model, *setup, field);
+        last = Sweep(model, *setup, field);
         ++model.stepWork.diffusionSweeps;
-        if (largest <= kConverged) break;
+        if (sweep == 0) first = last;
+        if (Converged(last, first)) break;
     }
-    return largest;
+    return last.Result();
 }
 
 }  // namespace norvanta

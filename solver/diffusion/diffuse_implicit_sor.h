@@ -11,7 +11,8 @@ namespace norvanta {
 // epsilon, velocity (and with the plasma option the field grid's electron
 // and ion densities) and temperature in place with the over-relaxation
 // 1.1 new - 0.1 old, until the largest squared change of a sweep is at most
-// 1e-4 or iterationNumber sweeps have run. Returns that largest change of
+// 1e-4 and, for each quantity, at most 1e-4 times that of the first sweep,
+// or iterationNumber sweeps have run. Returns the largest squared change of
 // the last sweep, infinite when a change was not finite. Runs on the
 // calling thread.
 double DiffuseImplicitSor(Model& model, int fluid);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "model/boundary_kinds.h"
@@ -65,8 +66,8 @@ inline void ForEachCell(Model& m, const std::function<void(FluidCell&, int, int,
 inline bool Step(Model& m) {
     StepLaminarFlow(m, m.primaryFluid);
     if (!StepPressure(m)) return false;
-    ApplyPeriodicBoundaries(m, m.primaryFluid);
     FinishIncompressibleStep(m);
+    ApplyPeriodicBoundaries(m, m.primaryFluid);
     ++m.stepCount;
     return true;
 }
@@ -336,6 +337,47 @@ inline CouetteResult RunCouette(int gapCells, double cylinderRadius, double cell
                     result.change, std::fabs(c.velocity[0] - before[cells.Offset(i, j, k)]) / speed);
             }
     result.midGap = cells(4 + period / 2, (inner + outer) / 2, 4 + period / 2).velocity[0] / speed;
+    return result;
+}
+
+struct PoiseuilleResult {
+    bool stepped = false;
+    double deviation = 0;  // largest |u - exact| / u_max over the fluid
+};
+
+// Plane Poiseuille flow from rest between resting walls 0.5 m apart,
+// driven by the body acceleration that gives a centre speed `centreSpeed`,
+// periodic along x and z, at diffusion number nu dt / h^2 = 0.1 for
+// fifteen e-foldings of the slowest transient. The walls lie on cell
+// centres, where the three-point second difference is exact for the
+// parabola u = g y (L - y) / (2 nu).
+inline PoiseuilleResult RunPoiseuille(int gapCells, double centreSpeed, int diffusionSolver) {
+    const double gap = 0.5, nu = 0.1, g = 8 * nu * centreSpeed / (gap * gap);
+    PoiseuilleResult result;
+    auto m = CouetteGap(gapCells, 4, 0, gap, 0);
+    if (!m) return result;
+    m->hasTemperature = false;
+    m->iterationNumber = 30;
+    m->artificialFriction = 1;
+    m->diffusionSolver = diffusionSolver;
+    m->forcingAmplitude = {g, 0, 0};
+    m->stepsToInput = 0;
+    const double h = m->cellSize[1];
+    SetTimeIncrement(*m, 0.1 * h * h / nu);
+    SetViscosity(*m, nu);
+    const double duration = 15 * gap * gap / (std::numbers::pi * std::numbers::pi * nu);
+    while (m->time < duration)
+        if (!Step(*m)) return result;
+    result.stepped = true;
+    const GridView<FluidCell> cells = m->fluidGrid.view();
+    for (int j = 3; j < cells.ny - 4; ++j)
+        for (int i = 4; i <= cells.nx - 5; ++i)
+            for (int k = 4; k <= cells.nz - 5; ++k) {
+                const double y = cells(i, j, k).centre[1];
+                const double exact = g * y * (gap - y) / (2 * nu);
+                result.deviation =
+                    std::max(result.deviation, std::fabs(cells(i, j, k).velocity[0] - exact) / centreSpeed);
+            }
     return result;
 }
 

@@ -106,8 +106,8 @@ Calls Entries(const Calls& calls, const std::string& name) {
 }
 
 const Calls kFirstStep = {"geometry", "cells", "uniform", "normals", "conditions",
-                          "laminar 2", "pressure", "periodic 2", "finish"};
-const Calls kLaterStep = {"geometry", "conditions", "laminar 2", "pressure", "periodic 2", "finish"};
+                          "laminar 2", "pressure", "finish", "periodic 2"};
+const Calls kLaterStep = {"geometry", "conditions", "laminar 2", "pressure", "finish", "periodic 2"};
 
 TEST(AdvanceFrame, FirstStepSetsInitialConditionsLaterStepsDoNot) {
     Model m;
@@ -132,13 +132,13 @@ TEST(AdvanceFrame, OptionsChooseTheCallsOfALaterStep) {
     };
     const Case cases[] = {
         {"solid temperature", [](Model& m) { m.hasTemperature = m.solveTemperature = true; },
-         {"geometry", "conditions", "laminar 0", "laminar 2", "pressure", "periodic 2", "finish"}},
+         {"geometry", "conditions", "laminar 0", "laminar 2", "pressure", "finish", "periodic 2"}},
         {"temperature not solved", [](Model& m) { m.hasTemperature = true; }, kLaterStep},
         {"no temperature", [](Model& m) { m.solveTemperature = true; }, kLaterStep},
         {"moving body", [](Model& m) { m.movingGeometry = true; },
-         {"geometry", "normals", "conditions", "laminar 2", "pressure", "periodic 2", "finish"}},
+         {"geometry", "normals", "conditions", "laminar 2", "pressure", "finish", "periodic 2"}},
         {"no velocity", [](Model& m) { m.solveVelocity = false; },
-         {"geometry", "conditions", "laminar 2", "periodic 2", "finish"}},
+         {"geometry", "conditions", "laminar 2", "finish", "periodic 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +180,7 @@ TEST(AdvanceFrame, AutomaticAdjustRestartsAFailedFirstStepWithATenthOfDt) {
     const Calls expected = {"geometry", "cells", "uniform", "normals", "conditions", "laminar 2",
                             "pressure", "reset 15", "center",
                             "geometry", "cells", "uniform", "normals", "conditions", "laminar 2",
-                            "pressure", "periodic 2", "finish", "restart file"};
+                            "pressure", "finish", "periodic 2", "restart file"};
     EXPECT_EQ(r.calls, expected);
     EXPECT_EQ(m.stepCount, 1);
     EXPECT_DOUBLE_EQ(m.time, 0.001);
@@ -417,11 +417,11 @@ TEST(AdvanceFrame, AStartOverStoredFramesContinuesFromTheLast) {
     const Case cases[] = {
         {"frames written after steps", {0.01, 0.02}, true,
          {"load 1", "geometry", "rebuild", "normals", "conditions", "laminar 2", "pressure",
-          "periodic 2", "finish"},
+          "finish", "periodic 2"},
          22, 0.03},
         {"the frame Save writes before any step", {0.0}, true,
          {"load 0", "geometry", "cells", "uniform", "normals", "conditions", "laminar 2", "pressure",
-          "periodic 2", "finish"},
+          "finish", "periodic 2"},
          1, 0.01},
         {"a frame that does not fit the grid", {0.01}, false, {"load 0"}, 7, 0.5},
     };

@@ -61,6 +61,31 @@ TEST(IncompressibleStep, CircularCouetteFlowMatchesTheExactProfile) {
     EXPECT_NEAR(r.midGap, 0.3889, 0.01);
 }
 
+// Plane Poiseuille flow. The explicit solver reaches the exact discrete
+// steady state; the implicit one is applied before the body acceleration
+// enters at the step's end, a splitting whose steady error next to the
+// walls grows with dt (1.9 % at this diffusion number, 0.8 % at half of
+// it). The flow is linear in g, so its profile over u_max must not depend
+// on the scale: at 1 mm/s the step's increments lie far below the implicit
+// solver's fixed change threshold, which alone would stop it after one
+// sweep (16 % off).
+TEST(IncompressibleStep, PlanePoiseuilleFlowIsTheParabolaAtEveryVelocityScale) {
+    const OneThread one;
+    const struct {
+        int solver;
+        double speed;
+        double tolerance;
+    } cases[] = {{1, 1e-3, 1e-5}, {0, 1e-3, 0.025}, {0, 1.0, 0.025}};
+    std::vector<double> implicitDeviations;
+    for (const auto& c : cases) {
+        const PoiseuilleResult r = RunPoiseuille(8, c.speed, c.solver);
+        ASSERT_TRUE(r.stepped) << c.solver << " " << c.speed;
+        EXPECT_LT(r.deviation, c.tolerance) << c.solver << " " << c.speed;
+        if (c.solver == 0) implicitDeviations.push_back(r.deviation);
+    }
+    EXPECT_NEAR(implicitDeviations[0], implicitDeviations[1], 1e-3);
+}
+
 // The parallel passes of the predictor, the gradient and the correction
 // give the same bits for 1 and 8 threads; three sweep planes keep the
 // Poisson solve in one block for both.
