@@ -51,10 +51,11 @@ double DuctFlowRate(const Model& m, int plane) {
     return q;
 }
 
-int RunDuct(int across, int maxSteps) {
-    // u_c near 1000 m/s, a = 1 m: the implicit diffusion's fixed change
-    // threshold (1e-2 m/s) is then small against the velocities, so its
-    // sweeps converge, and the cell Reynolds number stays below 1.
+// The diffusion number nu dt / h^2 sets dt: the implicit diffusion runs
+// before the body acceleration enters at the step's end, so the steady
+// state carries an offset that grows with dt.
+int RunDuct(int across, int maxSteps, double diffusionNumber, const std::string& prefix) {
+    // u_c near 1000 m/s, a = 1 m: the cell Reynolds number stays below 1.
     const Fluid fluid{1000.0, 1.0};
     const double g = 1000.0 * fluid.viscosity / kDuctCentreline;
     auto m = ImportBody("duct", fluid);
@@ -67,11 +68,9 @@ int RunDuct(int across, int maxSteps) {
     m->forcingAmplitude = m->boundarySettings.acceleration;
     m->stepsToInput = 10;
     const double h = a / across;
-    // Diffusion number 1.
-    if (!LayGrid(*m, {across / 2, across, across}, h * h / fluid.viscosity)) return 1;
+    if (!LayGrid(*m, {across / 2, across, across}, diffusionNumber * h * h / fluid.viscosity)) return 1;
     auto run = MakeRun(*m);
     const int plane = m->cellCount[0] / 2;
-    const std::string prefix = "duct_" + std::to_string(across);
     DuctResult r;
     double previous = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -398,11 +397,23 @@ void Duct(bool longRun) {
     Figure("duct_series_flow_rate", kDuctFlowRate, "g*a^4/nu");
     Figure("duct_series_centreline_over_mean", kDuctCentreline / kDuctFlowRate, "");
     std::vector<std::pair<int, ChildResult>> results;
+    // Grids this small run fastest on one thread.
+    auto run = [&](int n, const char* diffusionNumber, const std::string& prefix) {
+        ChildResult r = RunChild(
+            {"duct", std::to_string(n), std::to_string(longRun ? 400000 : 40000), diffusionNumber, prefix}, 1);
+        MemoryFigures(r, prefix);
+        return r;
+    };
     for (int n : sizes) {
-        // Grids this small run fastest on one thread.
-        ChildResult r = RunChild({"duct", std::to_string(n), std::to_string(longRun ? 400000 : 40000)}, 1);
-        MemoryFigures(r, "duct_" + std::to_string(n));
+        Figure("duct_" + std::to_string(n) + "_diffusion_number", 1, "(nu dt / h^2)");
+        ChildResult r = run(n, "1", "duct_" + std::to_string(n));
         if (r.ok) results.emplace_back(n, std::move(r));
+    }
+    // The same grids at a tenth of dt show the time step's share.
+    for (int n : longRun ? std::vector<int>{16, 32} : std::vector<int>{16}) {
+        const std::string prefix = "duct_" + std::to_string(n) + "_tenth_dt";
+        Figure(prefix + "_diffusion_number", 0.1, "(nu dt / h^2)");
+        run(n, "0.1", prefix);
     }
     for (size_t s = 1; s < results.size(); ++s) {
         const auto& [coarse, a] = results[s - 1];
@@ -500,7 +511,8 @@ void CavityThroughput(bool longRun, double triad1, double triad8) {
 int Child(int argc, char** argv) {
     const std::string kind = argc > 2 ? argv[2] : "";
     const int size = argc > 3 ? std::atoi(argv[3]) : 0;
-    if (kind == "duct") return RunDuct(size, argc > 4 ? std::atoi(argv[4]) : 20000);
+    if (kind == "duct")
+        return argc > 6 ? RunDuct(size, std::atoi(argv[4]), std::atof(argv[5]), argv[6]) : 2;
     if (kind == "schaefer-turek") return RunSchaeferTurek(size, argc > 4 ? std::atof(argv[4]) : 30);
     if (kind == "cavity") return RunCavity(size, argc > 4 ? argv[4] : "");
     return 2;
