@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "model/boundary_kinds.h"
 #include "model/lattice.h"
@@ -81,11 +82,35 @@ Vec3 WallAcceleration(const Model& model, const FluidCell& c, bool cylindrical) 
     return {-a[0] * cs + a[1] * sn, -a[0] * sn - a[1] * cs, -a[2]};
 }
 
-// The squared change of the ghost cell, 0 when it keeps its values.
-double FitGhost(const Model& model, const GridView<FluidCell>& cells, int i, int j, int k, bool cylindrical) {
-    FluidCell& c = cells(i, j, k);
+// The fit of one ghost cell, linear in the pressures (and vorticities) of
+// the 4 x 4 x 4 cells from (i-1, j-1, k-1): the geometry does not change
+// between passes, so it is formed once per extrapolation.
+struct GhostFit {
+    size_t cell;        // the ghost's offset
+    size_t firstTerm;   // its terms in GhostFits::terms
+    size_t termCount;
+    double wallTerm;    // sum over the wall neighbours of w (g . nu), over W2
+};
+
+struct GhostFits {
+    std::vector<GhostFit> fits;
+    std::vector<size_t> termCells;   // offsets of the cells m
+    std::vector<double> termWeights; // their weights, over W2
+};
+
+constexpr int kFitBlock = 4;
+
+// Adds the fit of the ghost cell at (i, j, k); a ghost without a usable wall
+// neighbour adds nothing and keeps its values. With B symmetric,
+// nu . (B sp) = (B nu) . sp, so each cell m of a wall neighbour's cube
+// weighs w (B nu) . d_m.
+void AddGhostFit(const Model& model, const GridView<FluidCell>& cells, int i, int j, int k, bool cylindrical,
+                 GhostFits& out) {
+    const FluidCell& c = cells(i, j, k);
     const Vec3 g = WallAcceleration(model, c, cylindrical);
-    double numP = 0, numQ = 0, w2 = 0;
+    double weights[kFitBlock][kFitBlock][kFitBlock] = {};
+    bool used[kFitBlock][kFitBlock][kFitBlock] = {};
+    double wallTerm = 0, w2 = 0;
     for (int ni = i - 1; ni <= i + 1; ++ni)
         for (int nj = j - 1; nj <= j + 1; ++nj)
             for (int nk = k - 1; nk <= k + 1; ++nk) {
@@ -93,32 +118,77 @@ double FitGhost(const Model& model, const GridView<FluidCell>& cells, int i, int
                 const Vec3& normal = cells(ni, nj, nk).surfaceNormal[0];
                 if (VecLength(normal) < 1e-18) continue;
                 Sym3 a;
-                Vec3 s{}, sp{}, sq{};
+                Vec3 s{};
+                bool enters[8] = {};
                 for (int corner = 0; corner < 8; ++corner) {
                     const int mi = ni + (corner & 1), mj = nj + (corner >> 1 & 1), mk = nk + (corner >> 2 & 1);
                     if (!EntersFit(cells, mi, mj, mk)) continue;
-                    const FluidCell& m = cells(mi, mj, mk);
-                    const Vec3 d = Minus(m.centre, c.centre);
+                    enters[corner] = true;
+                    const Vec3 d = Minus(cells(mi, mj, mk).centre, c.centre);
                     a.xx += d[0] * d[0], a.xy += d[0] * d[1], a.xz += d[0] * d[2];
                     a.yy += d[1] * d[1], a.yz += d[1] * d[2], a.zz += d[2] * d[2];
                     s = Add(s, d);
-                    sp = Add(sp, Scale(d, m.pressure));
-                    sq = Add(sq, Scale(d, m.vorticity));
                 }
                 const double det = Determinant(a);
                 if (det == 0) continue;
-                const double w = Dot(normal, Solve(a, det, s));
+                const Vec3 bn = Solve(a, det, normal);
+                const double w = Dot(bn, s);
                 if (w == 0) continue;
-                numP += w * (Dot(normal, Solve(a, det, sp)) + Dot(g, normal));
-                numQ += w * Dot(normal, Solve(a, det, sq));
+                for (int corner = 0; corner < 8; ++corner) {
+                    if (!enters[corner]) continue;
+                    const int mi = ni + (corner & 1), mj = nj + (corner >> 1 & 1), mk = nk + (corner >> 2 & 1);
+                    const Vec3 d = Minus(cells(mi, mj, mk).centre, c.centre);
+                    weights[mi - i + 1][mj - j + 1][mk - k + 1] += w * Dot(bn, d);
+                    used[mi - i + 1][mj - j + 1][mk - k + 1] = true;
+                }
+                wallTerm += w * Dot(g, normal);
                 w2 += w * w;
             }
-    if (w2 < 1e-18) return 0;
-    const double updated = numP / w2;
-    const double change = (c.pressure - updated) * (c.pressure - updated);
-    c.pressure = updated;
-    c.vorticity = numQ / w2;
-    return change;
+    if (w2 < 1e-18) return;
+    GhostFit fit{cells.Offset(i, j, k), out.termCells.size(), 0, wallTerm / w2};
+    // Every cell that entered stays, even at weight 0, so that a value that
+    // is not a number still reaches the ghost.
+    for (int di = 0; di < kFitBlock; ++di)
+        for (int dj = 0; dj < kFitBlock; ++dj)
+            for (int dk = 0; dk < kFitBlock; ++dk) {
+                if (!used[di][dj][dk]) continue;
+                out.termCells.push_back(cells.Offset(i + di - 1, j + dj - 1, k + dk - 1));
+                out.termWeights.push_back(weights[di][dj][dk] / w2);
+                ++fit.termCount;
+            }
+    out.fits.push_back(fit);
+}
+
+GhostFits FitGhosts(const Model& model) {
+    const GridView<FluidCell> cells = model.fluidGrid.view();
+    const bool cylindrical = UsesCylindricalMetric(model);
+    GhostFits fits;
+    for (int k = 2; k <= cells.nz - 4; ++k)
+        for (int j = 2; j <= cells.ny - 4; ++j)
+            for (int i = 2; i <= cells.nx - 4; ++i)
+                if (IsGhost(model, cells(i, j, k))) AddGhostFit(model, cells, i, j, k, cylindrical, fits);
+    return fits;
+}
+
+// One pass in place, in the fits' order; the largest squared change of a
+// pressure, infinite when one is not finite.
+double ExtrapolationPass(const GhostFits& fits, const GridView<FluidCell>& cells) {
+    double largest = 0;
+    for (const GhostFit& fit : fits.fits) {
+        double pressure = fit.wallTerm, vorticity = 0;
+        for (size_t t = fit.firstTerm; t < fit.firstTerm + fit.termCount; ++t) {
+            const FluidCell& m = cells.data[fits.termCells[t]];
+            pressure += fits.termWeights[t] * m.pressure;
+            vorticity += fits.termWeights[t] * m.vorticity;
+        }
+        FluidCell& c = cells.data[fit.cell];
+        const double change = (c.pressure - pressure) * (c.pressure - pressure);
+        c.pressure = pressure;
+        c.vorticity = vorticity;
+        if (!std::isfinite(change)) return std::numeric_limits<double>::infinity();
+        largest = std::max(largest, change);
+    }
+    return largest;
 }
 
 // ---- Poisson sweep ----
@@ -232,17 +302,10 @@ int DefaultSweepBlocks() { return omp_get_max_threads(); }
 
 bool ExtrapolateGhostPressure(Model& model) {
     const GridView<FluidCell> cells = model.fluidGrid.view();
-    const bool cylindrical = UsesCylindricalMetric(model);
+    const GhostFits fits = FitGhosts(model);
     for (int pass = 0; pass < Passes(model); ++pass) {
-        double largest = 0;
-        for (int k = 2; k <= cells.nz - 4; ++k)
-            for (int j = 2; j <= cells.ny - 4; ++j)
-                for (int i = 2; i <= cells.nx - 4; ++i) {
-                    if (!IsGhost(model, cells(i, j, k))) continue;
-                    const double change = FitGhost(model, cells, i, j, k, cylindrical);
-                    if (!std::isfinite(change)) return false;
-                    largest = std::max(largest, change);
-                }
+        const double largest = ExtrapolationPass(fits, cells);
+        if (!std::isfinite(largest)) return false;
         if (largest <= kTolerance) break;
     }
     return true;
