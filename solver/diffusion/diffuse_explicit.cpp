@@ -37,9 +37,8 @@ void DiffuseExplicit(Model& model, int fluid) {
         auto temperature = [&](const FluidCell& n) { return SeenTemperature(model, c, n); };
         if (c.fluidFraction != 1.0) {
             if (model.hasTemperature)
-                c.temperature += dt * alpha *
-                                 operatorOf(ComplementDiffusionSpans(cells, i, j, k, setup->layer),
-                                            c.temperature, temperature);
+                c.temperature +=
+                    dt * alpha * operatorOf(ComplementDiffusionSpans(cells, i, j, k), c.temperature, temperature);
             return;
         }
         const DiffusionSpans s = CutDiffusionSpans(cells, i, j, k, setup->layer);

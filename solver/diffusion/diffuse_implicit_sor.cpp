@@ -162,7 +162,7 @@ SweepChange Sweep(Model& model, const DiffusionSetup& setup, const GridView<Fiel
         if (temperature && region && !region->stable) {
             const double alpha = ThermalDiffusivity(model, c, WallLength::Cell);
             const DiffusionSpans products =
-                c.materialRow == 0 ? ComplementDiffusionSpans(cells, i, j, k, setup.layer) : s;
+                c.materialRow == 0 ? ComplementDiffusionSpans(cells, i, j, k) : s;
             relax(Quantity::Temperature, c.temperature, c.temperatureOld, alpha, products,
                   cellField([&](const FluidCell& n) { return SeenTemperature(model, c, n); }));
         }

@@ -25,12 +25,13 @@ DiffusionSpans CutDiffusionSpans(const GridView<FluidCell>& cells, int i, int j,
     return s;
 }
 
-DiffusionSpans ComplementDiffusionSpans(const GridView<FluidCell>& cells, int i, int j, int k, int layer) {
-    DiffusionSpans s = CutDiffusionSpans(cells, i, j, k, layer);
+DiffusionSpans ComplementDiffusionSpans(const GridView<FluidCell>& cells, int i, int j, int k) {
+    DiffusionSpans s;
     for (int a = 0; a < 3; ++a) {
         const AxisSpans complement = ComplementSpans(Along(cells, i, j, k, a, -1), cells(i, j, k), a);
         s.hMinus[a] = complement.below;
         s.hPlus[a] = complement.above;
+        s.span[a] = complement.span();
     }
     return s;
 }

@@ -41,9 +41,10 @@ struct DiffusionSpans {
 // From the cut distances of the layer.
 DiffusionSpans CutDiffusionSpans(const GridView<FluidCell>& cells, int i, int j, int k, int layer);
 
-// The same with h- and h+ from the complement distances; the spans stay
-// those of the cut distances.
-DiffusionSpans ComplementDiffusionSpans(const GridView<FluidCell>& cells, int i, int j, int k, int layer);
+// The same from the complement distances. Their own spans keep a uniform
+// field uniform: with the cut spans beside them the operator made or took
+// heat in a body cell at the temperature of its neighbours.
+DiffusionSpans ComplementDiffusionSpans(const GridView<FluidCell>& cells, int i, int j, int k);
 
 // 1/r of the radial term (1/r) d/dr, or 0 without the cylindrical metric.
 double RadialWeight(const DiffusionSetup& setup, const FluidCell& cell);

@@ -3,6 +3,7 @@
 // so every step scales them by an exactly known factor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -202,6 +203,23 @@ TEST(Diffusion, OnlyTheImplicitSolverHoldsAStableRegion) {
         } else {
             EXPECT_LT(edge, 406.0);
         }
+    }
+}
+
+// A body cell at the fluid's uniform temperature, whose complement
+// distances are shorter than its cut spacing: neither solver may make or
+// take heat there.
+TEST(Diffusion, UniformTemperatureStaysInABodyCell) {
+    for (bool implicit : {false, true}) {
+        const SineMode mode{{1, 1, 1}, kCounts, kSpacing};
+        auto m = ModeBox(mode, 0.0, 0.5);
+        SetByIndex(*m, [](FluidCell& c, int, int, int) {
+            c.temperature = 300;
+            std::fill(std::begin(c.complementDistance), std::end(c.complementDistance), 0.03);
+        });
+        m->fluidGrid.view()(5, 5, 5).fluidFraction = 0.5;
+        Diffuse(*m, implicit);
+        EXPECT_NEAR(m->fluidGrid.view()(5, 5, 5).temperature, 300, 1e-9) << implicit;
     }
 }
 
