@@ -396,33 +396,38 @@ void Duct(bool longRun) {
     Figure("duct_series_centreline_velocity", kDuctCentreline, "g*a^2/nu");
     Figure("duct_series_flow_rate", kDuctFlowRate, "g*a^4/nu");
     Figure("duct_series_centreline_over_mean", kDuctCentreline / kDuctFlowRate, "");
-    std::vector<std::pair<int, ChildResult>> results;
-    // Grids this small run fastest on one thread.
-    auto run = [&](int n, const char* diffusionNumber, const std::string& prefix) {
-        ChildResult r = RunChild(
-            {"duct", std::to_string(n), std::to_string(longRun ? 400000 : 40000), diffusionNumber, prefix}, 1);
-        MemoryFigures(r, prefix);
-        return r;
+    // A series per diffusion number: a tenth of dt shows the time step's
+    // share of the error. The 16-cell grids run fastest on one thread.
+    struct Series {
+        const char* diffusionNumber;
+        const char* suffix;
+        std::vector<int> sizes;
     };
-    for (int n : sizes) {
-        Figure("duct_" + std::to_string(n) + "_diffusion_number", 1, "(nu dt / h^2)");
-        ChildResult r = run(n, "1", "duct_" + std::to_string(n));
-        if (r.ok) results.emplace_back(n, std::move(r));
-    }
-    // The same grids at a tenth of dt show the time step's share.
-    for (int n : longRun ? std::vector<int>{16, 32} : std::vector<int>{16}) {
-        const std::string prefix = "duct_" + std::to_string(n) + "_tenth_dt";
-        Figure(prefix + "_diffusion_number", 0.1, "(nu dt / h^2)");
-        run(n, "0.1", prefix);
-    }
-    for (size_t s = 1; s < results.size(); ++s) {
-        const auto& [coarse, a] = results[s - 1];
-        const auto& [fine, b] = results[s];
-        const std::string name = "duct_order_" + std::to_string(coarse) + "_" + std::to_string(fine);
-        for (const char* figure : {"centreline_velocity", "flow_rate"}) {
-            const double ea = std::fabs(a.figures.at("duct_" + std::to_string(coarse) + "_" + figure + "_error"));
-            const double eb = std::fabs(b.figures.at("duct_" + std::to_string(fine) + "_" + figure + "_error"));
-            Figure(name + "_" + figure, std::log(ea / eb) / std::log(double(fine) / coarse), "");
+    const Series series[] = {{"1", "", sizes}, {"0.1", "_tenth_dt", {16, 32}}};
+    for (const Series& each : series) {
+        std::vector<std::pair<int, ChildResult>> results;
+        for (int n : each.sizes) {
+            const std::string prefix = "duct_" + std::to_string(n) + each.suffix;
+            Figure(prefix + "_diffusion_number", std::atof(each.diffusionNumber), "(nu dt / h^2)");
+            ChildResult r = RunChild({"duct", std::to_string(n), std::to_string(longRun ? 400000 : 40000),
+                                      each.diffusionNumber, prefix},
+                                     n > 16 ? 4 : 1);
+            MemoryFigures(r, prefix);
+            if (r.ok) results.emplace_back(n, std::move(r));
+        }
+        for (size_t s = 1; s < results.size(); ++s) {
+            const auto& [coarse, a] = results[s - 1];
+            const auto& [fine, b] = results[s];
+            const std::string name =
+                "duct_order_" + std::to_string(coarse) + "_" + std::to_string(fine) + each.suffix;
+            for (const char* figure : {"centreline_velocity", "flow_rate"}) {
+                auto error = [&](const ChildResult& r, int n) {
+                    const std::string key = "duct_" + std::to_string(n) + each.suffix + "_" + figure + "_error";
+                    return std::fabs(r.figures.at(key));
+                };
+                const double ratio = error(a, coarse) / error(b, fine);
+                Figure(name + "_" + figure, std::log(ratio) / std::log(double(fine) / coarse), "");
+            }
         }
     }
 }
