@@ -234,7 +234,10 @@ int RunSchaeferTurek(int perDiameter, double maxTime) {
     const double h = kDiameter / perDiameter;
     const int along = int(std::lround(m->geometryExtent[0] / h));
     const int across = int(std::lround(m->geometryExtent[1] / h));
-    if (!LayGrid(*m, {along, across, across}, 0.6 * h)) return 1;
+    // The upwind dissipation under AB3 needs sum_a |U_a| dt / h below about
+    // 0.14; the flow round the cylinder reaches some 0.6 m/s along x and
+    // 0.3 across.
+    if (!LayGrid(*m, {along, across, across}, 0.12 * h)) return 1;
     auto run = MakeRun(*m, [&] { SetInflowProfile(*m); });
     const std::string prefix = "schaefer_turek_" + std::to_string(perDiameter);
     // Delta p one simulated second back, for its rate of change.
