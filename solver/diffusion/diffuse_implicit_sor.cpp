@@ -22,7 +22,7 @@ bool SweptKind(int kind) {
 
 // What a sweep relaxes; each is measured against its own first sweep.
 enum class Quantity { TurbulentEnergy, DissipationRate, Velocity, ElectronDensity, IonDensity, Temperature };
-constexpr size_t kQuantities = 6;
+constexpr size_t kQuantities = size_t(Quantity::Temperature) + 1;
 
 // Below this share of the value a change is rounding, not convergence.
 constexpr double kRounding = 1e-12;

@@ -86,16 +86,16 @@ Vec3 WallAcceleration(const Model& model, const FluidCell& c, bool cylindrical) 
 // the 4 x 4 x 4 cells from (i-1, j-1, k-1): the geometry does not change
 // between passes, so it is formed once per extrapolation.
 struct GhostFit {
-    size_t cell;        // the ghost's offset
-    size_t firstTerm;   // its terms in GhostFits::terms
+    size_t cell;       // the ghost's offset
+    size_t firstTerm;  // its first entry in termCells and termWeights
     size_t termCount;
-    double wallTerm;    // sum over the wall neighbours of w (g . nu), over W2
+    double wallTerm;   // sum over the wall neighbours of w (g . nu), over W2
 };
 
 struct GhostFits {
     std::vector<GhostFit> fits;
-    std::vector<size_t> termCells;   // offsets of the cells m
-    std::vector<double> termWeights; // their weights, over W2
+    std::vector<size_t> termCells;    // offsets of the cells m
+    std::vector<double> termWeights;  // their weights, over W2
 };
 
 constexpr int kFitBlock = 4;
@@ -120,11 +120,12 @@ void AddGhostFit(const Model& model, const GridView<FluidCell>& cells, int i, in
                 Sym3 a;
                 Vec3 s{};
                 bool enters[8] = {};
+                Vec3 offsets[8];
                 for (int corner = 0; corner < 8; ++corner) {
                     const int mi = ni + (corner & 1), mj = nj + (corner >> 1 & 1), mk = nk + (corner >> 2 & 1);
                     if (!EntersFit(cells, mi, mj, mk)) continue;
                     enters[corner] = true;
-                    const Vec3 d = Minus(cells(mi, mj, mk).centre, c.centre);
+                    const Vec3 d = offsets[corner] = Minus(cells(mi, mj, mk).centre, c.centre);
                     a.xx += d[0] * d[0], a.xy += d[0] * d[1], a.xz += d[0] * d[2];
                     a.yy += d[1] * d[1], a.yz += d[1] * d[2], a.zz += d[2] * d[2];
                     s = Add(s, d);
@@ -136,10 +137,11 @@ void AddGhostFit(const Model& model, const GridView<FluidCell>& cells, int i, in
                 if (w == 0) continue;
                 for (int corner = 0; corner < 8; ++corner) {
                     if (!enters[corner]) continue;
-                    const int mi = ni + (corner & 1), mj = nj + (corner >> 1 & 1), mk = nk + (corner >> 2 & 1);
-                    const Vec3 d = Minus(cells(mi, mj, mk).centre, c.centre);
-                    weights[mi - i + 1][mj - j + 1][mk - k + 1] += w * Dot(bn, d);
-                    used[mi - i + 1][mj - j + 1][mk - k + 1] = true;
+                    // The cube's cell in the ghost's 4 x 4 x 4 block.
+                    const int bi = ni - i + 1 + (corner & 1), bj = nj - j + 1 + (corner >> 1 & 1),
+                              bk = nk - k + 1 + (corner >> 2 & 1);
+                    weights[bi][bj][bk] += w * Dot(bn, offsets[corner]);
+                    used[bi][bj][bk] = true;
                 }
                 wallTerm += w * Dot(g, normal);
                 w2 += w * w;
