@@ -9,7 +9,6 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidgetItem>
-#include <numbers>
 #include <optional>
 
 #include "app/commands.h"
@@ -19,6 +18,7 @@
 #include "app/number_check.h"
 #include "files/number_text.h"
 #include "model/apply_surfaces.h"
+#include "model/region_commands.h"
 #include "view/text_view.h"
 
 namespace norvanta {
@@ -172,8 +172,6 @@ constexpr DisplayQuantity kDisplayQuantities[] = {
     DisplayQuantity::ElectricField,
 };
 
-constexpr double kMagneticConstant = 4e-7 * std::numbers::pi;  // H/m
-constexpr double kVacuumPermittivity = 8.854187816999858e-12;   // F/m
 constexpr int kRegionNameBytes = 103;
 
 }  // namespace
@@ -314,31 +312,19 @@ void CInputView::OnBnClickedSelectMaterial() {
         if (chosen.isEmpty()) return;
         const MaterialRecord* row = MaterialRow(*m, fluidList_->row(chosen.front()) + 2);
         if (RegionRecord* region = CurrentRegion(*m, 0); region && row) {
-            region->density = row->density;
-            region->cp = row->cp;
-            region->thermalDiffusivity = row->thermalDiffusivity;
+            TakeFluidMaterial(*region, row);
             region->materialRow = row->tag;
             region->isSolid = 0;
             region->temperature = 300;
             region->geometryApplied = 0;
             region->moveGeometry = 0;
-            region->permeability = kMagneticConstant;
-            region->permittivity = kVacuumPermittivity;
-            region->conductivity = row->conductivity;
         }
         Show({"fluidList", "solidList"}, false);
     } else {
         const int s = SolidListRow();
         RegionRecord* region = CurrentRegion(*m, 1);
-        if (s < 0 || !region || !MaterialRow(*m, m->fluidMaterialCount + s + 2)) return;
-        MaterialRecord& row = m->materials[size_t(m->fluidMaterialCount + s + 2)];
-        row.used = 1;
-        region->density = row.density;
-        region->viscosity = row.viscosity;
-        region->cp = row.cp;
-        region->thermalDiffusivity = row.thermalDiffusivity;
-        region->materialRow = 0;
-        region->isSolid = 1;
+        if (s < 0 || !region || !MaterialRow(*m, FirstSolidRow(*m) + s)) return;
+        TakeSolidMaterial(*region, m->materials[size_t(FirstSolidRow(*m) + s)]);
         region->geometryApplied = 0;
         region->moveGeometry = 0;
     }

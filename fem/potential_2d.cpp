@@ -97,7 +97,7 @@ private:
 
     Vec3 Magnetisation(const MeshElement& t, size_t a) const {
         const int r = t.ownerRegion;
-        const RegionRecord* owner = r >= 1 && r < model_.regionCount ? Region(model_, r) : nullptr;
+        const RegionRecord* owner = r >= 1 ? Region(model_, r) : nullptr;
         if (!owner || t.noMagnetisation) return {};
         const Vec3& m = owner->magnetisation;
         const double p = t.vertexVectors[0][a], q = t.vertexVectors[1][a];

@@ -108,6 +108,24 @@ MeshElement& AppendTetrahedron(FemMesh& mesh, uint32_t a, uint32_t b, uint32_t c
     return e;
 }
 
+namespace {
+
+double TriangleArea(const Vec3& a, const Vec3& b, const Vec3& c) {
+    return 0.5 * VecLength(Cross(Minus(b, a), Minus(c, a)));
+}
+
+}  // namespace
+
+double FacetArea(const MeshElement& facet) {
+    const auto& v = facet.vertices;
+    return TriangleArea(v[0], v[1], v[2]);
+}
+
+double TetrahedronFaceArea(const MeshElement& t, int f) {
+    const auto& corners = kTetrahedronFaces[size_t(f)];
+    return TriangleArea(t.vertices[size_t(corners[0])], t.vertices[size_t(corners[1])], t.vertices[size_t(corners[2])]);
+}
+
 void SetTetrahedronFaces(MeshElement& tetrahedron) {
     const auto& v = tetrahedron.vertices;
     for (size_t k = 0; k < kTetrahedronFaces.size(); ++k) {

@@ -140,6 +140,10 @@ void SizeElementList(std::vector<MeshElement>& list, size_t count);
 // caller counts it. The reference stays valid until the next append.
 MeshElement& AppendTetrahedron(FemMesh& mesh, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
+// Half the cross product of two edges of a facet, or of tetrahedron face f.
+double FacetArea(const MeshElement& facet);
+double TetrahedronFaceArea(const MeshElement& tetrahedron, int f);
+
 // Face normals and areas from MeshElement.vertices along kTetrahedronFaces:
 // area |F| / 2, normal F / |F|, and a zero normal for a face of zero area.
 void SetTetrahedronFaces(MeshElement& tetrahedron);

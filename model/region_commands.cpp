@@ -87,27 +87,34 @@ Status AddObject(Model& model, int counter, int solidListRow) {
     region.materialRow = fem ? FirstSolidRow(model) : model.primaryFluid;
     region.isSolid = fem;
     if (!model.panel.solidSelected) {
-        if (const MaterialRecord* m = MaterialRow(model, region.materialRow)) {
-            region.density = m->density;
-            region.cp = m->cp;
-            region.thermalDiffusivity = m->thermalDiffusivity;
-            region.conductivity = m->conductivity;
-        }
-        region.permeability = kMagneticConstant;
-        region.permittivity = kVacuumPermittivity;
+        TakeFluidMaterial(region, MaterialRow(model, region.materialRow));
     } else if (model.panel.currentRegion >= 1 && solidListRow >= 0 && solidListRow < model.solidMaterialCount) {
-        MaterialRecord& m = model.materials[size_t(FirstSolidRow(model) + solidListRow)];
-        m.used = 1;
-        region.density = m.density;
-        region.viscosity = m.viscosity;
-        region.cp = m.cp;
-        region.thermalDiffusivity = m.thermalDiffusivity;
-        region.materialRow = 0;
-        region.isSolid = 1;
+        TakeSolidMaterial(region, model.materials[size_t(FirstSolidRow(model) + solidListRow)]);
     }
     model.regions[size_t(model.regionCount)] = std::move(made);
     ++model.regionCount;
     return Status::Ok();
+}
+
+void TakeFluidMaterial(RegionRecord& region, const MaterialRecord* fluid) {
+    if (fluid) {
+        region.density = fluid->density;
+        region.cp = fluid->cp;
+        region.thermalDiffusivity = fluid->thermalDiffusivity;
+        region.conductivity = fluid->conductivity;
+    }
+    region.permeability = kMagneticConstant;
+    region.permittivity = kVacuumPermittivity;
+}
+
+void TakeSolidMaterial(RegionRecord& region, MaterialRecord& solid) {
+    solid.used = 1;
+    region.density = solid.density;
+    region.viscosity = solid.viscosity;
+    region.cp = solid.cp;
+    region.thermalDiffusivity = solid.thermalDiffusivity;
+    region.materialRow = 0;
+    region.isSolid = 1;
 }
 
 Status DeleteObject(Model& model, int r) {

@@ -28,6 +28,13 @@ Status CreateRegionRecords(Model& model);
 // list, -1 for none.
 Status AddObject(Model& model, int counter, int solidListRow);
 
+// A region's material values from a fluid row (when there is one), with
+// the vacuum's permeability and permittivity.
+void TakeFluidMaterial(RegionRecord& region, const MaterialRecord* fluid);
+
+// A region's material values from a solid row, which is marked as used.
+void TakeSolidMaterial(RegionRecord& region, MaterialRecord& solid);
+
 // Deletes object r (2 <= r < regionCount): refused while a triangle or
 // tetrahedron refers to it. Every stored region index above r moves down
 // one and no region is current afterwards.

@@ -11,10 +11,6 @@
 namespace norvanta {
 namespace {
 
-double TriangleArea(const Vec3& a, const Vec3& b, const Vec3& c) {
-    return 0.5 * VecLength(Cross(Minus(b, a), Minus(c, a)));
-}
-
 // Surface triangles: normals match when every component differs by less
 // than 0.01 (squared below 1e-4), or below sqrt(0.3) across curved surfaces.
 struct SurfaceFaces {
@@ -128,16 +124,6 @@ void RemoveGroup(SelectionGroups& groups, int h) {
 }
 
 }  // namespace
-
-double FacetArea(const MeshElement& facet) {
-    const auto& v = facet.vertices;
-    return TriangleArea(v[0], v[1], v[2]);
-}
-
-double TetrahedronFaceArea(const MeshElement& t, int f) {
-    const auto& corners = kTetrahedronFaces[size_t(f)];
-    return TriangleArea(t.vertices[size_t(corners[0])], t.vertices[size_t(corners[1])], t.vertices[size_t(corners[2])]);
-}
 
 void SelectionIndex::Reset() {
     mesh_ = nullptr;

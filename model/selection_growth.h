@@ -74,10 +74,6 @@ GroupChange GrowSurfaceSelection(Model& model, SelectionIndex& index, std::span<
 GroupChange GrowFemSelection(Model& model, SelectionIndex& index, std::span<uint32_t> faceStates, uint32_t f,
                              uint32_t s, int g, int mode);
 
-// Half the cross product of two edges of a facet, or of tetrahedron face f.
-double FacetArea(const MeshElement& facet);
-double TetrahedronFaceArea(const MeshElement& tetrahedron, int f);
-
 // The last group whose members include face ordinal f, or -1.
 int GroupHolding(const SelectionGroups& groups, uint32_t f);
 

@@ -223,10 +223,7 @@ SurfaceCheck CheckSurface(const std::vector<MeshElement>& facets) {
         if (pair) oriented.Join(uses[u - 1].facet, uses[u].facet, uses[u].forward == uses[u - 1].forward);
     }
     std::vector<double> areas(facets.size());
-    for (size_t f = 0; f < facets.size(); ++f) {
-        const auto& v = corners[f];
-        areas[f] = VecLength(Cross(Minus(v[1], v[0]), Minus(v[2], v[0]))) / 2;
-    }
+    for (size_t f = 0; f < facets.size(); ++f) areas[f] = FacetArea(facets[f]);
     check.reversedForCast = ReversedForCast(oriented, areas);
     return check;
 }

@@ -18,10 +18,6 @@ constexpr double kTimeIncrement = 0.004;   // s: a fifth of a cell per step at t
 constexpr int kStepsPerFrame = 100;
 constexpr int kRampSteps = 100;            // the inflow reaches full speed by the first frame
 
-double Area(const MeshElement& t) {
-    return VecLength(Cross(Minus(t.vertices[1], t.vertices[0]), Minus(t.vertices[2], t.vertices[0]))) / 2;
-}
-
 // The triangles that lie in the plane x = the mesh's least (or greatest) x
 // become selection group g with the surface type, as picking them leaves
 // them. False when none does.
@@ -39,7 +35,7 @@ bool GroupBoxFace(Model& model, int g, bool greatest, int32_t type) {
         if (f.vertices[0][0] != plane || f.vertices[1][0] != plane || f.vertices[2][0] != plane) continue;
         f.surfaceType = type;
         groups.groupMembers[size_t(g)][size_t(members++)] = uint32_t(t);
-        groups.groupArea[size_t(g)] += Area(f);
+        groups.groupArea[size_t(g)] += FacetArea(f);
     }
     // The count leaves out the seed, member 0.
     groups.groupMemberCount[size_t(g)] = members - 1;

@@ -22,11 +22,6 @@
 
 namespace {
 
-bool EndsWith(const std::string& path, const char* suffix) {
-    const std::string s(suffix);
-    return path.size() > s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0;
-}
-
 // Frames of the fluid run before the picture, most of the example's inflow ramp.
 constexpr int kFluidFrames = 60;
 
@@ -58,18 +53,18 @@ int main(int argc, char** argv) {
     norvanta::CNorvantaApp norvanta;
     std::string path = argv[1];
     // The fluid picture is taller, down to the streamline controls.
-    if (!norvanta::tools::StartOnScreen(norvanta, 960, EndsWith(path, ".dsf") ? 720 : 640)) return 1;
+    if (!norvanta::tools::StartOnScreen(norvanta, 960, path.ends_with(".dsf") ? 720 : 640)) return 1;
     norvanta::CMainFrame& frame = norvanta.mainFrame();
 
     // A run appends its frames to the project: it runs on a copy.
     const QTemporaryDir scratch;
-    if (EndsWith(path, ".dsf")) {
+    if (path.ends_with(".dsf")) {
         const std::string copy = scratch.filePath(QStringLiteral("run.dsf")).toStdString();
         std::error_code failed;
         if (!scratch.isValid() || !std::filesystem::copy_file(path, copy, failed)) return 1;
         path = copy;
     }
-    const bool project = EndsWith(path, ".fem"), fluid = EndsWith(path, ".dsf");
+    const bool project = path.ends_with(".fem"), fluid = path.ends_with(".dsf");
     using Kind = norvanta::CMainDoc::FileKind;
     const norvanta::Status loaded =
         norvanta.document().Load(project ? Kind::Fem : fluid ? Kind::Dsf : Kind::Stl, path);

@@ -78,10 +78,11 @@ void CPickOpenGLView::DrawFemScalarMap() {
     if (mesh.tetrahedra.empty()) return;
     glBegin(GL_TRIANGLES);
     for (const MeshElement& t : mesh.tetrahedra) {
+        // Faces shared by two tetrahedra lie inside the body.
+        if (std::all_of(t.faceShared.begin(), t.faceShared.end(), [](auto s) { return s != 0; })) continue;
         std::array<Rgb, 4> colours;
         for (size_t k = 0; k < 4; ++k) colours[k] = scale->ColourOf(mesh, t.nodes[k]);
         for (size_t f = 0; f < 4; ++f) {
-            // Faces shared by two tetrahedra lie inside the body.
             if (t.faceShared[f] != 0) continue;
             for (int k : kMapFaceOrder[f]) {
                 VertexColour(colours[size_t(k)]);

@@ -121,21 +121,23 @@ void InitializeCellState(Model& model, bool setState) {
                 RegionRecord* g = GoverningRegion(model, c);
                 if (!g) continue;
                 if (cylindrical) ApplyRadialMetric(model.cylinderRadius, model.cellSize[0], c);
-                if (setState && g->pressureControl) c.pressure = g->pressure;
-                if (setState && g->temperatureControl) c.temperature = g->temperature;
-                if (setState && g->densityControl) c.density = g->density;
-                if (setState && model.compressible) {
-                    if (model.plasma) {
-                        CompletePlasma(model, *g, c);
-                    } else {
-                        CompleteIdealGas(*g, model.gasConstant, c);
-                    }
-                    c.densityOld = c.density;
-                    if (withField) ChargeDensities(model, *g, c, model.fieldGrid.view()(i, j, k));
-                    if (c.materialRow != 0) {
-                        const double kinetic = c.density * Dot(c.velocity, c.velocity) / 2;
-                        c.totalEnergy = c.density * model.cv * c.temperature + kinetic;
-                        c.enthalpy = c.density * model.cp * c.temperature + kinetic;
+                if (setState) {
+                    if (g->pressureControl) c.pressure = g->pressure;
+                    if (g->temperatureControl) c.temperature = g->temperature;
+                    if (g->densityControl) c.density = g->density;
+                    if (model.compressible) {
+                        if (model.plasma) {
+                            CompletePlasma(model, *g, c);
+                        } else {
+                            CompleteIdealGas(*g, model.gasConstant, c);
+                        }
+                        c.densityOld = c.density;
+                        if (withField) ChargeDensities(model, *g, c, model.fieldGrid.view()(i, j, k));
+                        if (c.materialRow != 0) {
+                            const double kinetic = c.density * Dot(c.velocity, c.velocity) / 2;
+                            c.totalEnergy = c.density * model.cv * c.temperature + kinetic;
+                            c.enthalpy = c.density * model.cp * c.temperature + kinetic;
+                        }
                     }
                 }
                 const MaterialRecord* material = MaterialRow(model, g->materialRow);
